@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing, benchmarking and
+# packaging need, and only those that are missing. Safe to run again.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
+    # the real window under a virtual X server, and looking at it
+    xvfb xauth xdotool x11-utils imagemagick
+    # the end-of-game message is partly Japanese
+    fonts-ipafont-gothic
+    # desktop integration and the Debian package
+    desktop-file-utils appstream dpkg-dev file lintian
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
