@@ -1,0 +1,37 @@
+#include "Form1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+static bool hasDisplay()
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+int main(int argc, char *argv[])
+{
+    if (!hasDisplay()) {
+        std::fputs("spindart: no display to open (DISPLAY and WAYLAND_DISPLAY are unset); "
+                   "run it from a graphical session, or under a virtual X server: "
+                   "xvfb-run spindart\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Spindart"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Spindart"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/games.spindart.Spindart.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("games.spindart.Spindart"));
+
+    TForm1 Form1;
+    Form1.show();
+    return app.exec();
+}

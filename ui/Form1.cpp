@@ -1,0 +1,166 @@
+#include "Form1.h"
+
+#include "FrameDrawing.h"
+#include "FrameStep.h"
+#include "GameClock.h"
+#include "KeyMap.h"
+#include "MessageBox.h"
+#include "SteeringKeys.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+QAction *addItem(QMenuBar *bar, const char *caption)
+{
+    return bar->addAction(QString::fromUtf8(caption));
+}
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
+    : QMainWindow(parent),
+      MainMenu1(new QMenuBar(this)),
+      fg(new TImage(kFieldWidth, kFieldHeight, this)),
+      Timer1(new TTimer(kFrameIntervalMs, [this] { Timer1Timer(); }, this)),
+      bg(new TImage(kFieldWidth, kFieldHeight, this)),
+      New1(addItem(MainMenu1, "&Start(F2)")),
+      YourScore1(addItem(MainMenu1, "    Your Score:")),
+      N01(addItem(MainMenu1, "0")),
+      HiScore1(addItem(MainMenu1, "    Hi Score:")),
+      N02(addItem(MainMenu1, "0")),
+      Time1(addItem(MainMenu1, "    Time:")),
+      N03(addItem(MainMenu1, "30")),
+      Timer2(new TTimer(kSecondIntervalMs, [this] { Timer2Timer(); }, this)),
+      random_(random ? std::move(random) : std::make_unique<TStdRandomSource>())
+{
+    setWindowTitle(QStringLiteral("Spindart"));
+    // Fixed frame: minimise and close, but no maximise and no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    // Inside the window always: a global menu bar would drop plain
+    // top-level actions, and these are the whole status display.
+    MainMenu1->setNativeMenuBar(false);
+    setMenuBar(MainMenu1);
+
+    New1.Action()->setShortcut(QKeySequence(Qt::Key_F2));
+    New1.Action()->setShortcutContext(Qt::WindowShortcut);
+    connect(New1.Action(), &QAction::triggered, this, [this] { New1Click(); });
+
+    setCentralWidget(fg);
+    bg->setVisible(false);  // the off-screen picture is never shown
+    fg->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    // The playfield is the whole client area below the menu bar.
+    fg->setFixedSize(kFieldWidth, kFieldHeight);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    InitGame(state, *random_);
+}
+
+void TForm1::New1Click()
+{
+    StartGame(state, *this);
+}
+
+void TForm1::Timer1Timer()
+{
+    const TFrameResult shown = StepFrame(state, *random_, *this);
+    DrawFrame(state, shown.shownTargetX, shown.shownTargetY, *bg, *fg);
+}
+
+void TForm1::Timer2Timer()
+{
+    TickSecond(state, *this);
+}
+
+void TForm1::FormKeyDown(std::uint16_t &Key, Qt::KeyboardModifiers)
+{
+    SteerKeyDown(state, Key);
+}
+
+void TForm1::FormKeyUp(std::uint16_t &Key, Qt::KeyboardModifiers)
+{
+    SteerKeyUp(state, Key);
+}
+
+void TForm1::SetCaption(TStatusItem item, std::string_view text)
+{
+    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    switch (item) {
+    case TStatusItem::N01: N01.SetCaption(caption); break;
+    case TStatusItem::N02: N02.SetCaption(caption); break;
+    case TStatusItem::N03: N03.SetCaption(caption); break;
+    }
+}
+
+void TForm1::SetEnabled(TSwitch what, bool enabled)
+{
+    switch (what) {
+    case TSwitch::New1: New1.SetEnabled(enabled); break;
+    case TSwitch::Timer1: Timer1->SetEnabled(enabled); break;
+    case TSwitch::Timer2: Timer2->SetEnabled(enabled); break;
+    }
+}
+
+void TForm1::ShowMessage(std::u16string_view text)
+{
+    ShowGameMessage(this, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    // Keys go to the game again once the box is gone.
+    activateWindow();
+    setFocus();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // F2 alone belongs to Start, enabled or not; Tab to focus navigation.
+    // Neither reaches the steering.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_F2 && plain) || (event->key() == Qt::Key_Tab && plain)) {
+        event->accept();
+        return;
+    }
+    std::uint16_t key = ToVirtualKey(*event);
+    FormKeyDown(key, event->modifiers());
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent *event)
+{
+    // Qt reports each auto-repeat as a release and a press; only the press
+    // counts, so a held key gives repeated key-downs and one key-up.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    std::uint16_t key = ToVirtualKey(*event);
+    FormKeyUp(key, event->modifiers());
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // Centred on the screen at first show; the player may move it after.
+    if (QScreen *s = screen()) {
+        const QRect area = s->geometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+             area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    }
+    setFocus();
+}

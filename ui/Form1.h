@@ -1,0 +1,64 @@
+// The game's one window: the menu bar as command bar and status display,
+// the two pictures of the playfield, the two timers, and the game state.
+#pragma once
+
+#include "Components.h"
+#include "DisplayEffects.h"
+#include "GameState.h"
+#include "RandomSource.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+
+class QMenuBar;
+
+constexpr int kFrameIntervalMs = 30;
+constexpr int kSecondIntervalMs = 1000;
+
+class TForm1 : public QMainWindow, public TDisplayEffects {
+    Q_OBJECT
+public:
+    // The random source defaults to the standard one; tests pass their own.
+    explicit TForm1(std::unique_ptr<TRandomSource> random = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Components, in the order the window declares them.
+    QMenuBar *MainMenu1;
+    TImage *fg;
+    TTimer *Timer1;
+    TImage *bg;
+    TMenuItem New1;
+    TMenuItem YourScore1;
+    TMenuItem N01;
+    TMenuItem HiScore1;
+    TMenuItem N02;
+    TMenuItem Time1;
+    TMenuItem N03;
+    TTimer *Timer2;
+
+    TGameState state{};
+
+    // Event handlers: each hands its event to one game operation.
+    void Timer1Timer();
+    void FormCreate();
+    void FormKeyDown(std::uint16_t &Key, Qt::KeyboardModifiers Shift);
+    void FormKeyUp(std::uint16_t &Key, Qt::KeyboardModifiers Shift);
+    void New1Click();
+    void Timer2Timer();
+
+    // What the rules do to the screen.
+    void SetCaption(TStatusItem item, std::string_view text) override;
+    void SetEnabled(TSwitch what, bool enabled) override;
+    void ShowMessage(std::u16string_view text) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<TRandomSource> random_;
+    bool shown_ = false;
+};

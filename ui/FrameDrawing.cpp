@@ -1,0 +1,54 @@
+#include "FrameDrawing.h"
+
+#include "Components.h"
+#include "FrameStep.h"
+#include "GameState.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::int32_t kTargetRadius = 8;
+// A ship reaches 16 pixels from its centre: past these it shows at the
+// opposite edge as well.
+constexpr std::int32_t kCopyBeyondX = 584;
+constexpr std::int32_t kCopyBeyondY = 384;
+
+void drawShip(TCanvas &canvas, const TGameState &state, std::int32_t cx, std::int32_t cy)
+{
+    const TTriangle t = ShipVertices(state, cx, cy, state.heading);
+    const std::array<QPoint, 3> points{QPoint(t[0].x, t[0].y), QPoint(t[1].x, t[1].y),
+                                       QPoint(t[2].x, t[2].y)};
+    canvas.Polygon(points);
+}
+
+}  // namespace
+
+void DrawFrame(const TGameState &state, std::uint16_t shownTargetX, std::uint16_t shownTargetY,
+               TImage &bg, TImage &fg)
+{
+    TCanvas &back = bg.Canvas();
+    back.SetPenColor(clBlack);
+    back.SetBrushColor(clBlack);
+    back.FillRect(back.ClipRect());
+
+    back.SetPenColor(clRed);
+    back.SetBrushColor(clRed);
+    const std::int32_t tx = shownTargetX, ty = shownTargetY;
+    back.Ellipse(tx - kTargetRadius, ty - kTargetRadius, tx + kTargetRadius, ty + kTargetRadius);
+
+    // The ship over the target. Copies only towards the left and the top:
+    // the centre never goes below 16, so nothing sticks out there.
+    back.SetPenColor(clAqua);
+    back.SetBrushColor(clAqua);
+    drawShip(back, state, state.shipX, state.shipY);
+    if (state.shipX > kCopyBeyondX)
+        drawShip(back, state, state.shipX - kFieldWidth, state.shipY);
+    if (state.shipY > kCopyBeyondY)
+        drawShip(back, state, state.shipX, state.shipY - kFieldHeight);
+
+    TCanvas &front = fg.Canvas();
+    const TRect source = front.ClipRect();
+    const TRect dest = front.ClipRect();
+    front.CopyRect(dest, back, source);
+}

@@ -1,0 +1,56 @@
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// Falls back on a Japanese font for the first line wherever the default
+// font has no such glyphs.
+constexpr const char *kJapaneseFallback = "IPAGothic";
+
+class TMessageForm : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        // Centred on the screen, not on the game window.
+        const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+                                 ->geometry();
+        const QSize size = frameGeometry().size();
+        move(screen.x() + std::max(0, (screen.width() - size.width()) / 2),
+             screen.y() + std::max(0, (screen.height() - size.height()) / 2));
+    }
+};
+
+}  // namespace
+
+QString MessageBoxText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void ShowGameMessage(QWidget *owner, const QString &text)
+{
+    TMessageForm box(owner);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(MessageBoxText(text));
+    QFont font = box.font();
+    font.setFamilies({font.family(), QString::fromLatin1(kJapaneseFallback)});
+    box.setFont(font);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
