@@ -1,8 +1,9 @@
 # Front door for players and developers; CMake does the real work.
 BUILD ?= build
+RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test package clean
 
 deps:
 	scripts/install-deps.sh
@@ -16,6 +17,18 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# The Debian package, from a Release build with Debian's hardening flags.
+# Debian puts games in /usr/games, which is on every user's PATH.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_INSTALL_BINDIR=games \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(RELEASE) --target spindart spindart_data
+	cd $(RELEASE) && cpack -G DEB
+	@echo "Package: $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)"
 
 clean:
 	rm -rf build build-*
