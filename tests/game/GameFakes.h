@@ -1,0 +1,174 @@
+// Test doubles for the two things the rules reach outside the state: the
+// display effects (recorded in call order) and the random source (scripted).
+#pragma once
+
+#include "DisplayEffects.h"
+#include "FrameStep.h"
+#include "GameState.h"
+#include "RandomSource.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// One call on the display, whichever of the three it was.
+struct TDisplayEvent {
+    enum class TKind { Caption, Enabled, Message };
+    TKind kind = TKind::Caption;
+    TStatusItem item = TStatusItem::N01;  // Caption
+    std::string text;                     // Caption
+    TSwitch what = TSwitch::New1;         // Enabled
+    bool enabled = false;                 // Enabled
+    std::u16string message;               // Message
+
+    bool operator==(const TDisplayEvent &) const = default;
+};
+
+inline TDisplayEvent Caption(TStatusItem item, std::string text)
+{
+    TDisplayEvent e;
+    e.kind = TDisplayEvent::TKind::Caption;
+    e.item = item;
+    e.text = std::move(text);
+    return e;
+}
+
+inline TDisplayEvent Enabled(TSwitch what, bool enabled)
+{
+    TDisplayEvent e;
+    e.kind = TDisplayEvent::TKind::Enabled;
+    e.what = what;
+    e.enabled = enabled;
+    return e;
+}
+
+inline TDisplayEvent Message(std::u16string text)
+{
+    TDisplayEvent e;
+    e.kind = TDisplayEvent::TKind::Message;
+    e.message = std::move(text);
+    return e;
+}
+
+// Readable failure output: ASCII as is, everything else as \uXXXX.
+inline std::string Escaped(std::u16string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char16_t c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out.push_back(kHex[(c >> shift) & 0xF]);
+        }
+    }
+    return out;
+}
+
+inline void PrintTo(const TDisplayEvent &e, std::ostream *os)
+{
+    static const char *const kItems[] = {"N01", "N02", "N03"};
+    static const char *const kSwitches[] = {"New1", "Timer1", "Timer2"};
+    switch (e.kind) {
+    case TDisplayEvent::TKind::Caption:
+        *os << "Caption(" << kItems[static_cast<int>(e.item)] << ", \"" << e.text << "\")";
+        break;
+    case TDisplayEvent::TKind::Enabled:
+        *os << "Enabled(" << kSwitches[static_cast<int>(e.what)] << ", "
+            << (e.enabled ? "true" : "false") << ")";
+        break;
+    case TDisplayEvent::TKind::Message:
+        *os << "Message(\"" << Escaped(e.message) << "\")";
+        break;
+    }
+}
+
+inline void PrintTo(const TPoint &p, std::ostream *os)
+{
+    *os << "(" << p.x << ", " << p.y << ")";
+}
+
+// Records every display call, in order, as one list; also keeps the current
+// on/off state of each switch so that a driver can honour the timers.
+class TRecordingDisplay final : public TDisplayEffects {
+public:
+    void SetCaption(TStatusItem item, std::string_view text) override
+    {
+        events.push_back(Caption(item, std::string(text)));
+    }
+    void SetEnabled(TSwitch what, bool enabled) override
+    {
+        events.push_back(Enabled(what, enabled));
+        switches[what] = enabled;
+    }
+    void ShowMessage(std::u16string_view text) override
+    {
+        events.push_back(Message(std::u16string(text)));
+    }
+
+    // A switch never set counts as off (both timers start stopped); New1
+    // starts enabled, as the window's Start command does.
+    bool IsOn(TSwitch what) const
+    {
+        const auto it = switches.find(what);
+        return it != switches.end() ? it->second : what == TSwitch::New1;
+    }
+
+    // The events recorded since the last call, and forget them.
+    std::vector<TDisplayEvent> Take() { return std::exchange(events, {}); }
+
+    std::vector<TDisplayEvent> events;
+    std::map<TSwitch, bool> switches;
+};
+
+// Hands out queued numbers in order and records what it was asked.
+class TScriptedRandom final : public TRandomSource {
+public:
+    void Seed(std::uint64_t seed) override { seeds.push_back(seed); }
+
+    std::int32_t Next(std::int32_t n) override
+    {
+        asked.push_back(n);
+        if (queued.empty()) {
+            ADD_FAILURE() << "random source ran dry (asked for a number below " << n << ")";
+            return 0;
+        }
+        const std::int32_t value = queued.front();
+        queued.pop_front();
+        if (value < 0 || value >= n)
+            ADD_FAILURE() << "scripted number " << value << " is outside 0.." << n - 1;
+        return value;
+    }
+
+    void Queue(std::initializer_list<std::int32_t> numbers)
+    {
+        queued.insert(queued.end(), numbers.begin(), numbers.end());
+    }
+
+    std::deque<std::int32_t> queued;
+    std::vector<std::int32_t> asked;
+    std::vector<std::uint64_t> seeds;
+};
+
+// Every field but the two steering ones, for checking that an operation left
+// them alone; the floats by their bits.
+inline auto FieldsOtherThanSteering(const TGameState &s)
+{
+    return std::tuple(s.shipX, s.shipY, s.targetX, s.targetY, s.score, s.hiScore, s.timeLeft,
+                      s.heading, std::bit_cast<std::uint32_t>(s.velX),
+                      std::bit_cast<std::uint32_t>(s.velY),
+                      std::bit_cast<std::array<std::uint32_t, kSinTableSize>>(s.sinTable));
+}

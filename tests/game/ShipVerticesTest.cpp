@@ -1,0 +1,106 @@
+// The ship's outline: nose and two rear corners, each coordinate truncated by
+// itself, for every heading.
+#include "FrameStep.h"
+#include "GameFakes.h"
+#include "GameState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Points relative to the centre, dy positive downwards.
+struct THeadingCase {
+    std::int32_t heading;
+    TTriangle offsets;
+};
+
+const THeadingCase kOutlines[] = {
+    {0, {{{16, 0}, {-13, -8}, {-13, 8}}}},     {1, {{{15, -4}, {-15, -4}, {-11, 11}}}},
+    {2, {{{13, -8}, {-16, 0}, {-8, 13}}}},     {3, {{{11, -11}, {-15, 4}, {-4, 15}}}},
+    {4, {{{8, -13}, {-13, 8}, {0, 16}}}},      {5, {{{4, -15}, {-11, 11}, {4, 15}}}},
+    {6, {{{0, -16}, {-8, 13}, {8, 13}}}},      {7, {{{-4, -15}, {-4, 15}, {11, 11}}}},
+    {8, {{{-8, -13}, {0, 16}, {13, 8}}}},      {9, {{{-11, -11}, {4, 15}, {15, 4}}}},
+    {10, {{{-13, -8}, {8, 13}, {16, 0}}}},     {11, {{{-15, -4}, {11, 11}, {15, -4}}}},
+    {12, {{{-16, 0}, {13, 8}, {13, -8}}}},     {13, {{{-15, 4}, {15, 4}, {11, -11}}}},
+    {14, {{{-13, 8}, {16, 0}, {8, -13}}}},     {15, {{{-11, 11}, {15, -4}, {4, -15}}}},
+    {16, {{{-8, 13}, {13, -8}, {0, -16}}}},    {17, {{{-4, 15}, {11, -11}, {-4, -15}}}},
+    {18, {{{0, 16}, {8, -13}, {-8, -13}}}},    {19, {{{4, 15}, {4, -15}, {-11, -11}}}},
+    {20, {{{8, 13}, {0, -16}, {-13, -8}}}},    {21, {{{11, 11}, {-4, -15}, {-15, -4}}}},
+    {22, {{{13, 8}, {-8, -13}, {-16, 0}}}},    {23, {{{15, 4}, {-11, -11}, {-15, 4}}}},
+};
+
+class ShipOutline : public ::testing::TestWithParam<THeadingCase> {
+protected:
+    void SetUp() override
+    {
+        InitGame(state, random);
+        // The outline depends on its arguments and the table only, not on
+        // the ship fields of the state.
+        state.shipX = 50;
+        state.shipY = 60;
+        state.heading = (GetParam().heading + 7) % kHeadings;
+    }
+
+    TGameState state{};
+    TScriptedRandom random;
+};
+
+TEST_P(ShipOutline, MatchesTheTableAroundAnyCentre)
+{
+    const THeadingCase &c = GetParam();
+    for (const TPoint centre : {TPoint{300, 200}, TPoint{16, 416}, TPoint{616, 16}}) {
+        SCOPED_TRACE("centre (" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + ")");
+        TTriangle expected{};
+        for (int k = 0; k < 3; ++k)
+            expected[k] = {centre.x + c.offsets[k].x, centre.y + c.offsets[k].y};
+        EXPECT_EQ(ShipVertices(state, centre.x, centre.y, c.heading), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHeading, ShipOutline, ::testing::ValuesIn(kOutlines),
+                         [](const ::testing::TestParamInfo<THeadingCase> &info) {
+                             return "Heading" + std::to_string(info.param.heading);
+                         });
+
+struct TAbsoluteCase {
+    const char *name;
+    std::int32_t cx, cy, heading;
+    TTriangle points;
+};
+
+class ShipOutlineExample : public ::testing::TestWithParam<TAbsoluteCase> {};
+
+TEST_P(ShipOutlineExample, GivesThesePoints)
+{
+    const TAbsoluteCase &c = GetParam();
+    TGameState state{};
+    TScriptedRandom random;
+    InitGame(state, random);
+
+    EXPECT_EQ(ShipVertices(state, c.cx, c.cy, c.heading), c.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ShipOutlineExample,
+    ::testing::Values(
+        TAbsoluteCase{"PointingRight", 300, 200, 0, {{{316, 200}, {287, 192}, {287, 208}}}},
+        TAbsoluteCase{"PointingLeft", 300, 200, 12, {{{284, 200}, {313, 208}, {313, 192}}}},
+        TAbsoluteCase{"Heading1Truncated", 300, 200, 1, {{{315, 196}, {285, 196}, {289, 211}}}},
+        TAbsoluteCase{"NoseInColumn600", 584, 200, 0, {{{600, 200}, {571, 192}, {571, 208}}}}),
+    [](const ::testing::TestParamInfo<TAbsoluteCase> &info) { return std::string(info.param.name); });
+
+TEST(ShipOutlineStart, IsTheTriangleOfTheResetShip)
+{
+    TGameState state{};
+    TScriptedRandom random;
+    InitGame(state, random);
+    ResetGame(state);
+
+    const TTriangle actual = ShipVertices(state, state.shipX, state.shipY, state.heading);
+
+    EXPECT_EQ(actual, (TTriangle{{{300, 364}, {292, 393}, {308, 393}}}));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Space, Left and Right: the arrow pressed last decides, releasing an arrow
+// stops the turn only if it is the one turning, other keys do nothing.
+#include "FrameStep.h"
+#include "GameClock.h"
+#include "GameFakes.h"
+#include "GameState.h"
+#include "SteeringKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t vkUp = 0x26;
+constexpr std::uint16_t vkDown = 0x28;
+constexpr std::uint16_t vkF2 = 0x71;
+constexpr std::uint16_t vkShift = 0x10;
+constexpr std::uint16_t vkControl = 0x11;
+
+enum class TKeyAction { Down, Up };
+
+// One key event and the steering fields right after it.
+struct TKeyStep {
+    TKeyAction action;
+    std::uint16_t key;
+    TTurn turn;
+    bool thrustOff;
+};
+
+struct TKeySequenceCase {
+    const char *name;
+    TTurn startTurn;
+    bool startThrustOff;
+    std::vector<TKeyStep> steps;
+};
+
+constexpr TKeyAction D = TKeyAction::Down;
+constexpr TKeyAction U = TKeyAction::Up;
+
+const TKeySequenceCase kSequences[] = {
+    {"LastArrowDecidesAndOnlyItsReleaseStops", tuNone, true,
+     {{D, vkLeft, tuLeft, true},
+      {D, vkRight, tuRight, true},
+      {U, vkLeft, tuRight, true},
+      {U, vkRight, tuNone, true}}},
+    {"ReleasingTheLaterArrowStopsThoughTheOtherIsHeld", tuNone, true,
+     {{D, vkLeft, tuLeft, true},
+      {D, vkRight, tuRight, true},
+      {U, vkRight, tuNone, true},
+      {D, vkLeft, tuLeft, true},  // the held Left's next auto-repeat
+      {U, vkLeft, tuNone, true}}},
+    {"RepeatedKeyDownsNeitherCountNorToggle", tuNone, true,
+     {{D, vkRight, tuRight, true},
+      {D, vkRight, tuRight, true},
+      {D, vkRight, tuRight, true},
+      {D, vkSpace, tuRight, false},
+      {D, vkSpace, tuRight, false},
+      {D, vkSpace, tuRight, false},
+      {U, vkSpace, tuRight, true},
+      {U, vkRight, tuNone, true}}},
+    {"ArrowUpsThatChangeNothing", tuNone, true,
+     {{U, vkLeft, tuNone, true},
+      {U, vkRight, tuNone, true},
+      {D, vkRight, tuRight, true},
+      {U, vkLeft, tuRight, true},
+      {D, vkLeft, tuLeft, true},
+      {U, vkRight, tuLeft, true}}},
+    {"SpaceUpWhenThrustIsAlreadyOff", tuNone, true,
+     {{U, vkSpace, tuNone, true}, {U, vkSpace, tuNone, true}}},
+    {"SpaceAndArrowsAreIndependent", tuNone, true,
+     {{D, vkSpace, tuNone, false},
+      {D, vkLeft, tuLeft, false},
+      {U, vkSpace, tuLeft, true},
+      {D, vkSpace, tuLeft, false},
+      {U, vkLeft, tuNone, false}}},
+    {"OtherKeysDoNothingWhileSteering", tuLeft, false,
+     {{D, vkUp, tuLeft, false},
+      {U, vkUp, tuLeft, false},
+      {D, vkDown, tuLeft, false},
+      {U, vkDown, tuLeft, false},
+      {D, vkF2, tuLeft, false},
+      {U, vkF2, tuLeft, false},
+      {D, vkShift, tuLeft, false},
+      {U, vkShift, tuLeft, false},
+      {D, vkControl, tuLeft, false},
+      {U, vkControl, tuLeft, false},
+      {D, 'A', tuLeft, false},
+      {U, 'A', tuLeft, false}}},
+    {"OtherKeysDoNothingWhileCoasting", tuNone, true,
+     {{D, vkUp, tuNone, true},
+      {D, vkDown, tuNone, true},
+      {D, vkF2, tuNone, true},
+      {U, vkF2, tuNone, true}}},
+    {"TheWholeSixteenBitCodeIsCompared", tuNone, true,
+     {{D, 0x0120, tuNone, true},
+      {D, 0x0125, tuNone, true},
+      {D, 0xFF27, tuNone, true},
+      {D, vkRight, tuRight, true},
+      {D, vkSpace, tuRight, false},
+      {U, 0x0127, tuRight, false},
+      {U, 0x1020, tuRight, false}}},
+};
+
+class SteeringKeys : public ::testing::TestWithParam<TKeySequenceCase> {};
+
+TEST_P(SteeringKeys, SetTheSteeringFieldsAfterEachEvent)
+{
+    const TKeySequenceCase &c = GetParam();
+    TGameState state{};
+    TScriptedRandom random;
+    InitGame(state, random);
+    ResetGame(state);
+    state.turn = c.startTurn;
+    state.thrustOff = c.startThrustOff;
+    const auto untouched = FieldsOtherThanSteering(state);
+
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const TKeyStep &step = c.steps[i];
+        SCOPED_TRACE("event " + std::to_string(i + 1));
+        if (step.action == TKeyAction::Down)
+            SteerKeyDown(state, step.key);
+        else
+            SteerKeyUp(state, step.key);
+        EXPECT_EQ(state.turn, step.turn);
+        EXPECT_EQ(state.thrustOff, step.thrustOff);
+    }
+    EXPECT_EQ(FieldsOtherThanSteering(state), untouched) << "keys write only the two fields";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, SteeringKeys, ::testing::ValuesIn(kSequences),
+                         [](const ::testing::TestParamInfo<TKeySequenceCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SteeringKeysBetweenGames, ChangeTheFieldsButTheNextStartClearsThem)
+{
+    TGameState state{};
+    TScriptedRandom random;
+    TRecordingDisplay display;
+    InitGame(state, random);
+    StartGame(state, display);
+    for (int i = 0; i < kGameSeconds; ++i)
+        TickSecond(state, display);
+    ASSERT_FALSE(display.IsOn(TSwitch::Timer1)) << "the game is over";
+
+    SteerKeyDown(state, vkLeft);
+    SteerKeyDown(state, vkSpace);
+    EXPECT_EQ(state.turn, tuLeft);
+    EXPECT_FALSE(state.thrustOff);
+
+    StartGame(state, display);
+    EXPECT_EQ(state.turn, tuNone);
+    EXPECT_TRUE(state.thrustOff);
+
+    // Still held, but without a new key-down they do nothing in the new game.
+    random.Queue({0, 0});
+    StepFrame(state, random, display);
+    EXPECT_EQ(state.heading, 6);
+    EXPECT_EQ(state.velX, 0.0f);
+    EXPECT_EQ(state.velY, 0.0f);
+    EXPECT_EQ(state.shipX, 300);
+    EXPECT_EQ(state.shipY, 380);
+}
+
+}  // namespace
