@@ -62,6 +62,9 @@ void TCanvas::Polygon(std::span<const QPoint> points)
     p.setPen(ToQColor(pen_));
     p.setBrush(ToQColor(brush_));
     p.drawPolygon(points.data(), static_cast<int>(points.size()));
+    // Qt's aliased outline can stop a pixel short of a vertex on the right or
+    // bottom; the outline goes through every point.
+    p.drawPoints(points.data(), static_cast<int>(points.size()));
     owner_.changed();
 }
 

@@ -1,0 +1,117 @@
+// The end-of-game box, opened by the last second of a game.
+#include "Form1.h"
+#include "MessageBox.h"
+#include "UiFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `look` on the box once it is open, then closes it with Return.
+void whenBoxOpens(std::function<void(QMessageBox &)> look)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [look, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        look(*box);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+}  // namespace
+
+TEST(EndOfGame, BoxShowsTheScoreAfterBothTimersStopped)
+{
+    TForm1 form(queuedRandom({}));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.New1Click();
+    form.state.score = 7;
+    form.state.hiScore = 5;
+    form.state.timeLeft = 1;
+
+    bool looked = false;
+    whenBoxOpens([&](QMessageBox &box) {
+        looked = true;
+        EXPECT_EQ(box.windowTitle(), "Spindart");
+        EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box.text(), QString::fromUtf16(u"\u6642\u9593\u5207\u308C\uFF5E\n\nYour Score:7"));
+        ASSERT_EQ(box.buttons().size(), 1);
+        EXPECT_EQ(box.buttons()[0]->text().remove('&'), "OK");
+        EXPECT_EQ(box.defaultButton(), box.buttons()[0]);
+        EXPECT_EQ(box.escapeButton(), box.buttons()[0]);
+        EXPECT_TRUE(box.isModal());
+        EXPECT_FALSE(form.Timer1->Enabled());
+        EXPECT_FALSE(form.Timer2->Enabled());
+        EXPECT_TRUE(form.New1.Enabled());
+        EXPECT_EQ(form.N03.Caption(), "0");
+        EXPECT_EQ(form.N02.Caption(), "7");
+    });
+    form.Timer2Timer();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(form.state.hiScore, 7);
+    EXPECT_EQ(form.N01.Caption(), "0");  // never written by this test's frames
+}
+
+TEST(EndOfGame, EscapeClosesTheBoxToo)
+{
+    TForm1 form(queuedRandom({}));
+    form.show();
+    form.New1Click();
+    form.state.timeLeft = 1;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return QTimer::singleShot(5, *poll);
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, *poll);
+    form.Timer2Timer();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.New1.Enabled());
+}
+
+TEST(EndOfGame, CarriageReturnsBecomeLineBreaks)
+{
+    EXPECT_EQ(MessageBoxText(QString::fromUtf16(u"a\r\rb")), "a\n\nb");
+}
+
+TEST(EndOfGame, BoxFontCoversTheJapaneseLine)
+{
+    bool looked = false;
+    whenBoxOpens([&](QMessageBox &box) {
+        looked = true;
+        const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QStringList families = label->font().families();
+        for (char16_t c : std::u16string_view(u"\u6642\u9593\u5207\u308C\uFF5E")) {
+            bool covered = false;
+            for (const QString &family : families) {
+                QFont font(label->font());
+                font.setFamily(family);
+                covered = covered || QFontMetrics(font).inFont(QChar(c));
+            }
+            EXPECT_TRUE(covered) << "no font among " << families.join(", ").toStdString()
+                                 << " draws U+" << std::hex << int(c);
+        }
+    });
+    ShowGameMessage(nullptr, QString::fromUtf16(u"\u6642\u9593\u5207\u308C\uFF5E\r\rYour Score:3"));
+    EXPECT_TRUE(looked);
+}
