@@ -1,5 +1,6 @@
-# The Debian package: `cpack -G DEB` in a configured build directory (or
-# `make package` at the top, which builds Release first).
+# The Debian package: `make package` at the top builds Release with
+# CMAKE_INSTALL_BINDIR=games, as Debian wants games in /usr/games, and runs
+# `cpack -G DEB` in that build directory.
 set(CPACK_PACKAGE_NAME spindart)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Spindart developers")
@@ -8,6 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard arcade game: steer the ship, col
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_STRIP_COMMAND ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStrip.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE

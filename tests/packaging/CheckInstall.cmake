@@ -3,7 +3,7 @@
 # installed program and names an installed icon, AppStream finds the menu
 # entry the metainfo launches, and the manual page and the Debian documentation are
 # where they belong.
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DAPP_ID=<id>
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DBINDIR=<bin> -DAPP_ID=<id>
 #         -DAPPSTREAMCLI=<appstreamcli> -P CheckInstall.cmake
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -21,7 +21,7 @@ endmacro()
 
 set(share ${PREFIX}/share)
 foreach(path
-        bin/spindart
+        ${BINDIR}/spindart
         share/applications/${APP_ID}.desktop
         share/metainfo/${APP_ID}.metainfo.xml
         share/icons/hicolor/scalable/apps/${APP_ID}.svg
@@ -48,8 +48,8 @@ if(EXISTS ${desktop})
         endif()
     endforeach()
     # The menu runs Exec through the PATH, so it must be a bare name there.
-    if(NOT EXISTS ${PREFIX}/bin/${exec} OR IS_DIRECTORY ${PREFIX}/bin/${exec})
-        fail("the menu entry runs '${exec}', which is not in ${PREFIX}/bin")
+    if(NOT EXISTS ${PREFIX}/${BINDIR}/${exec} OR IS_DIRECTORY ${PREFIX}/${BINDIR}/${exec})
+        fail("the menu entry runs '${exec}', which is not in ${PREFIX}/${BINDIR}")
     endif()
     foreach(size 32x32 48x48 64x64 128x128)
         if(NOT EXISTS ${share}/icons/hicolor/${size}/apps/${icon}.png)
