@@ -9,7 +9,7 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
     # the real window under a virtual X server, and looking at it
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick python3
     # the end-of-game message is partly Japanese
     fonts-ipafont-gothic
     # desktop integration and the Debian package
