@@ -17,7 +17,7 @@ cyan='#00ffff'
 
 # The shapes in grid units, the same as in the SVG.
 target=(20 12 10)                     # disk: centre x, centre y, radius
-ship=(23 9  16 25  7 16)              # triangle: tip, one corner, the other
+ship=(23 9  15 24  8 17)              # triangle: tip, one corner, the other
 trail=(9 23 1.6  6.5 25.5 1.3  4 28 1) # dots: centre x, centre y, radius
 
 # draw_commands SCALE: the ImageMagick -draw primitives at SCALE pixels a unit.
