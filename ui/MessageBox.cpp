@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -46,9 +48,12 @@ void ShowGameMessage(QWidget *owner, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.setText(MessageBoxText(text));
     QFont font = box.font();
-    font.setFamilies({font.family(), QString::fromLatin1(kJapaneseFallback)});
+    // The family the default font really resolves to, not an alias such as
+    // "Sans Serif", or the fallback would take over the Latin text as well.
+    font.setFamilies({QFontInfo(font).family(), QString::fromLatin1(kJapaneseFallback)});
     box.setFont(font);
     QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setIcon(QIcon());  // a plain button, whatever the style's habit
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);
