@@ -71,6 +71,14 @@ TEST_F(Window, StartsIdleWithTheInitialStatusBar)
     EXPECT_FALSE(form.fg->HasPicture());
 }
 
+TEST(ApplicationIcon, IsCompiledInAt32Pixels)
+{
+    const QImage icon(QStringLiteral(":/icons/games.spindart.Spindart.png"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_TRUE(icon.hasAlphaChannel());
+}
+
 TEST_F(Window, F2StartsAGameAndDoesNothingDuringOne)
 {
     QTest::keyClick(&form, Qt::Key_F2);
