@@ -466,6 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, Clamp,
     ::testing::Values(TClampCase{"RightFrom62", 0, 62.0f, 0.0f, 64.0f, 0.0f},
                       TClampCase{"RightFrom60LandsOn64", 0, 60.0f, 0.0f, 64.0f, 0.0f},
+                      TClampCase{"JustOverTheLimit", 5, 63.0f, 0.0f, 64.0f, 3.863703f},
+                      TClampCase{"JustUnderTheNegativeLimit", 17, -63.0f, 0.0f, -64.0f, -3.863703f},
                       TClampCase{"LeftFromMinus62", 12, -62.0f, 0.0f, -64.0f, 0.0f},
                       TClampCase{"UpFrom62", 6, 0.0f, 62.0f, 0.0f, 64.0f},
                       TClampCase{"DownFromMinus61", 18, 0.0f, -61.0f, 0.0f, -64.0f},
