@@ -1,9 +1,10 @@
 # Front door for players and developers; CMake does the real work.
 BUILD ?= build
 RELEASE ?= build-release
+BENCH ?= build-bench
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test package clean
+.PHONY: deps build run test package bench clean
 
 deps:
 	scripts/install-deps.sh
@@ -29,6 +30,13 @@ package: deps
 	cmake --build $(RELEASE) --target spindart spindart_data
 	cd $(RELEASE) && cpack -G DEB
 	@echo "Package: $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)"
+
+# Every benchmark against a Release build, then one summary table
+# (bench/run.sh; about a minute and a half).
+bench: deps
+	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH) --target spindart frame_bench pacing_bench bare_window window_watch
+	bench/run.sh $(BENCH)
 
 clean:
 	rm -rf build build-*

@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
+    # the benchmarks watch windows through Xlib
+    libx11-dev
     # the real window under a virtual X server, and looking at it
     xvfb xauth xdotool x11-utils imagemagick python3
     # the end-of-game message is partly Japanese
