@@ -2,6 +2,7 @@
 BUILD ?= build
 RELEASE ?= build-release
 BENCH ?= build-bench
+ASAN ?= build-asan
 CMAKE_FLAGS ?=
 
 .PHONY: deps build run test package bench clean
@@ -16,8 +17,13 @@ build: deps
 run: build
 	$(BUILD)/app/spindart
 
+# The whole suite, then again with AddressSanitizer and UBSan; the sanitizer
+# options and leak suppressions come with that build (tests/reliability).
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
+	cmake -S . -B $(ASAN) -G Ninja -DSPINDART_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN)
+	ctest --test-dir $(ASAN) --output-on-failure
 
 # The Debian package, from a Release build with Debian's hardening flags.
 # Debian puts games in /usr/games, which is on every user's PATH.
