@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr double kRatioGoal = 2.0;
@@ -98,6 +100,8 @@ BENCHMARK(BM_FillCopyFloor)->Repetitions(kRepetitions)->DisplayAggregatesOnly()-
 // Passes everything on to the console and keeps the medians, in nanoseconds.
 class TMedianReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: the summary script reads this output.
+    TMedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {

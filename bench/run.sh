@@ -114,6 +114,7 @@ row "  same machine, bare thread: p99 / largest" \
     "$(get reference_interval_p99_ms "$p") / $(get reference_interval_max_ms "$p") ms" "-" ""
 row "game length, Start to message" "$length s" "30.00 s +- 50 ms" \
     "$(met "$length >= 29.95 && $length <= 30.05")"
+row "  of which: Start to the 30th second tick" "$(get last_second_tick_s "$p") s" "-" ""
 row "CPU over the game" "$cpu % of a core" "<= 3 %" "$(met "$cpu <= 3")"
 row "start-up to window mapped: game / bare" "$game_map / $bare_map ms" "-" ""
 row "start-up, game / bare" "$map_ratio" "<= 1.2" "$(met "$map_ratio <= 1.2")"
