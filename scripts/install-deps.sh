@@ -6,12 +6,16 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev
+    # the window reads close requests off its X11 connection
+    libxcb1-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
     # the benchmarks watch windows through Xlib
     libx11-dev
     # the real window under a virtual X server, and looking at it
     xvfb xauth xdotool x11-utils imagemagick python3
+    # the soak turns the X server's key auto-repeat on (xset)
+    x11-xserver-utils
     # the end-of-game message is partly Japanese
     fonts-ipafont-gothic
     # desktop integration and the Debian package

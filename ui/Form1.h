@@ -57,8 +57,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Sees the window system's close request while the end-of-game box
+    // blocks this window, which Qt would otherwise drop.
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     std::unique_ptr<TRandomSource> random_;
     bool shown_ = false;
+    bool messageOpen_ = false;
+    bool closeAfterMessage_ = false;
 };
