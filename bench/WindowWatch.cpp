@@ -2,7 +2,8 @@
 // outside, without its help:
 //  - how long from the start until its top-level window named NAME is mapped
 //    (the display should have no window manager, so top-level windows are
-//    children of the root and their MapNotify comes to us at once);
+//    children of the root and their MapNotify comes to us at once), and the
+//    CPU time it had used by then;
 //  - its peak resident memory (VmHWM), read once it has settled, just
 //    before it is asked to close;
 //  - optionally, its context switches over an idle spell, summed over all
@@ -110,6 +111,22 @@ TSwitches contextSwitches(pid_t pid)
     return sum;
 }
 
+// CPU time of all the process's threads so far, from /proc/PID/task/*/schedstat
+// (nanoseconds on a CPU), in milliseconds.
+double cpuMs(pid_t pid)
+{
+    double ns = 0;
+    std::error_code ec;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream in(task.path().string() + "/schedstat");
+        double onCpu = 0;
+        if (in >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e6;
+}
+
 bool exited(pid_t pid, int timeoutMs)
 {
     const auto until = TClock::now() + std::chrono::milliseconds(timeoutMs);
@@ -204,6 +221,7 @@ int main(int argc, char **argv)
         poll(&fd, 1, 2);
     }
     const auto mapped = TClock::now();
+    const double cpuAtMap = window != None ? cpuMs(pid) : 0;
     if (window == None) {
         std::fprintf(stderr, "window_watch: no window named '%s' within 20 s\n", name.c_str());
         kill(pid, SIGKILL);
@@ -211,6 +229,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("map_ms = %.1f\n", std::chrono::duration<double, std::milli>(mapped - start).count());
+    std::printf("cpu_at_map_ms = %.1f\n", cpuAtMap);
     std::fflush(stdout);
 
     const std::string status = "/proc/" + std::to_string(pid) + "/status";

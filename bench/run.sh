@@ -13,7 +13,7 @@ build=${1:?usage: bench/run.sh BUILD_DIR}
 bin=$build/bench
 game=$build/app/spindart
 out=$build/bench-results
-runs=${SPINDART_BENCH_RUNS:-7}  # start-up runs of each program
+runs=${SPINDART_BENCH_RUNS:-11}  # start-up runs of each program
 mkdir -p "$out"
 
 for f in "$bin/frame_bench" "$bin/pacing_bench" "$bin/bare_window" "$bin/window_watch" "$game"; do
@@ -60,16 +60,18 @@ echo "== start-up and peak memory: the game and a bare Qt window, $runs runs eac
 "$bin/window_watch" --name Spindart --settle 200 -- "$game" >/dev/null 2>&1
 "$bin/window_watch" --name "Bare window" --settle 200 -- "$bin/bare_window" >/dev/null 2>&1
 for i in $(seq "$runs"); do
-    "$bin/window_watch" --name Spindart --settle 1000 -- "$game" 2>>"$out/startup.err" \
+    "$bin/window_watch" --name Spindart --settle 500 -- "$game" 2>>"$out/startup.err" \
         | tr '\n' ' ' >>"$out/startup-game.txt"
     echo >>"$out/startup-game.txt"
-    "$bin/window_watch" --name "Bare window" --settle 1000 -- "$bin/bare_window" 2>>"$out/startup.err" \
+    "$bin/window_watch" --name "Bare window" --settle 500 -- "$bin/bare_window" 2>>"$out/startup.err" \
         | tr '\n' ' ' >>"$out/startup-bare.txt"
     echo >>"$out/startup-bare.txt"
 done
 column_of() { awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 2) }' "$2"; }
 game_map=$(column_of map_ms "$out/startup-game.txt" | median)
 bare_map=$(column_of map_ms "$out/startup-bare.txt" | median)
+game_cpu=$(column_of cpu_at_map_ms "$out/startup-game.txt" | median)
+bare_cpu=$(column_of cpu_at_map_ms "$out/startup-bare.txt" | median)
 game_hwm=$(column_of vmhwm_kb "$out/startup-game.txt" | median)
 bare_hwm=$(column_of vmhwm_kb "$out/startup-bare.txt" | median)
 echo "game:   window mapped after $(column_of map_ms "$out/startup-game.txt" | tr '\n' ' ')ms;" \
@@ -118,6 +120,7 @@ row "  of which: Start to the 30th second tick" "$(get last_second_tick_s "$p") 
 row "CPU over the game" "$cpu % of a core" "<= 3 %" "$(met "$cpu <= 3")"
 row "start-up to window mapped: game / bare" "$game_map / $bare_map ms" "-" ""
 row "start-up, game / bare" "$map_ratio" "<= 1.2" "$(met "$map_ratio <= 1.2")"
+row "  CPU used by then: game / bare" "$game_cpu / $bare_cpu ms" "-" ""
 row "peak RSS (VmHWM): game / bare" "$game_hwm / $bare_hwm kB" "-" ""
 row "peak RSS, game / bare" "$hwm_ratio" "<= 1.2" "$(met "$hwm_ratio <= 1.2")"
 row "idle wake-ups, window open, no game" "$wake /s" "<= 5 /s" "$(met "$wake <= 5")"
