@@ -18,20 +18,17 @@
 
 namespace {
 
-// Runs `look` on the box once it is open, then closes it with Return.
-void whenBoxOpens(std::function<void(QMessageBox &)> look)
+// Runs `look` on the box once it is open, then closes it with `closeKey`.
+void whenBoxOpens(std::function<void(QMessageBox &)> look, Qt::Key closeKey = Qt::Key_Return,
+                  int delayMs = 0)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [look, poll] {
+    QTimer::singleShot(delayMs, [look, closeKey] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            QTimer::singleShot(5, *poll);
-            return;
-        }
+        if (!box || !box->isVisible())
+            return whenBoxOpens(look, closeKey, 5);
         look(*box);
-        QTest::keyClick(box, Qt::Key_Return);
-    };
-    QTimer::singleShot(0, *poll);
+        QTest::keyClick(box, closeKey);
+    });
 }
 
 }  // namespace
@@ -75,14 +72,7 @@ TEST(EndOfGame, EscapeClosesTheBoxToo)
     form.show();
     form.New1Click();
     form.state.timeLeft = 1;
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box)
-            return QTimer::singleShot(5, *poll);
-        QTest::keyClick(box, Qt::Key_Escape);
-    };
-    QTimer::singleShot(0, *poll);
+    whenBoxOpens([](QMessageBox &) {}, Qt::Key_Escape);
     form.Timer2Timer();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(form.New1.Enabled());
