@@ -5,7 +5,7 @@ BENCH ?= build-bench
 ASAN ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test package bench clean
+.PHONY: deps build run test package bench soak clean
 
 deps:
 	scripts/install-deps.sh
@@ -43,6 +43,11 @@ bench: deps
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH) --target spindart frame_bench pacing_bench bare_window window_watch
 	bench/run.sh $(BENCH)
+
+# Ten whole games in the real program under a virtual X server, then the
+# fault cases (scripts/soak.sh; about seven minutes).
+soak: build
+	scripts/soak.sh --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
 
 clean:
 	rm -rf build build-*
