@@ -45,7 +45,7 @@ bench: deps
 	bench/run.sh $(BENCH)
 
 # Ten whole games in the real program under a virtual X server, then the
-# fault cases (scripts/soak.sh; about seven minutes).
+# fault cases (scripts/soak.sh; about six minutes).
 soak: build
 	scripts/soak.sh --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
 
