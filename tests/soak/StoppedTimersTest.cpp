@@ -218,13 +218,3 @@ TEST_F(StoppedTimers, NothingTicksUnderTheEndOfGameBoxNorAfterIt)
 }
 
 }  // namespace
-
-int main(int argc, char *argv[])
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Spindart"));
-    return RUN_ALL_TESTS();
-}

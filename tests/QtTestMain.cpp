@@ -1,4 +1,4 @@
-// Runs the window tests inside one QApplication.
+// Runs a suite of window tests inside one QApplication.
 #include <QApplication>
 
 #include <gtest/gtest.h>
