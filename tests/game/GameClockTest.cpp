@@ -47,19 +47,7 @@ protected:
 
 TEST_F(GameClockTest, StartGameShowsTheStartValuesAndStartsTheTimersInOrder)
 {
-    // What the previous game and the keys left behind.
-    state.hiScore = 12;
-    state.score = 7;
-    state.timeLeft = 0;
-    state.targetX = 200;
-    state.targetY = 100;
-    state.shipX = 17;
-    state.shipY = 415;
-    state.velX = 64.0f;
-    state.velY = -3.5f;
-    state.heading = 20;
-    state.turn = tuLeft;
-    state.thrustOff = false;
+    LeaveGameOver(state);
 
     StartGame(state, display);
 
@@ -68,17 +56,7 @@ TEST_F(GameClockTest, StartGameShowsTheStartValuesAndStartsTheTimersInOrder)
                                        Caption(TStatusItem::N01, "0"),
                                        Enabled(TSwitch::Timer1, true),
                                        Enabled(TSwitch::Timer2, true)}));
-    EXPECT_EQ(state.timeLeft, 30);
-    EXPECT_EQ(state.score, 0);
-    EXPECT_EQ(state.targetX, 0);
-    EXPECT_EQ(state.targetY, 0);
-    EXPECT_EQ(state.shipX, 300);
-    EXPECT_EQ(state.shipY, 380);
-    EXPECT_EQ(state.velX, 0.0f);
-    EXPECT_EQ(state.velY, 0.0f);
-    EXPECT_EQ(state.heading, 6);
-    EXPECT_EQ(state.turn, tuNone);
-    EXPECT_TRUE(state.thrustOff);
+    ExpectStartValues(state);
     EXPECT_EQ(state.hiScore, 12) << "the best score carries over";
     EXPECT_EQ(random.asked, std::vector<std::int32_t>{});
     EXPECT_EQ(random.seeds.size(), 1u) << "only InitGame seeds";

@@ -172,3 +172,37 @@ inline auto FieldsOtherThanSteering(const TGameState &s)
                       std::bit_cast<std::uint32_t>(s.velY),
                       std::bit_cast<std::array<std::uint32_t, kSinTableSize>>(s.sinTable));
 }
+
+// What a game that ended at full speed, turning, with thrust held and a
+// target on the field leaves behind; the best score is 12.
+inline void LeaveGameOver(TGameState &s)
+{
+    s.turn = tuRight;
+    s.thrustOff = false;
+    s.shipX = 616;
+    s.shipY = 16;
+    s.targetX = 123;
+    s.targetY = 45;
+    s.score = 9;
+    s.hiScore = 12;
+    s.timeLeft = 0;
+    s.heading = 17;
+    s.velX = -64.0f;
+    s.velY = 64.0f;
+}
+
+// The values every game starts from.
+inline void ExpectStartValues(const TGameState &s)
+{
+    EXPECT_EQ(s.targetX, 0);
+    EXPECT_EQ(s.targetY, 0);
+    EXPECT_EQ(s.shipX, 300);
+    EXPECT_EQ(s.shipY, 380);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.velX), 0u);  // +0.0, not -0.0
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.velY), 0u);
+    EXPECT_EQ(s.heading, 6);
+    EXPECT_EQ(s.turn, tuNone);
+    EXPECT_TRUE(s.thrustOff);
+    EXPECT_EQ(s.score, 0);
+    EXPECT_EQ(s.timeLeft, 30);
+}

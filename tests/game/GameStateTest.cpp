@@ -33,18 +33,7 @@ protected:
     void SetUp() override
     {
         InitGame(state, random);
-        state.turn = tuRight;
-        state.thrustOff = false;
-        state.shipX = 616;
-        state.shipY = 16;
-        state.targetX = 123;
-        state.targetY = 45;
-        state.score = 9;
-        state.hiScore = 12;
-        state.timeLeft = 0;
-        state.heading = 17;
-        state.velX = -64.0f;
-        state.velY = 64.0f;
+        LeaveGameOver(state);
     }
 
     TGameState state{};
@@ -56,17 +45,7 @@ TEST_F(ResetGameTest, GivesTheStartValuesFromADirtyState)
 {
     ResetGame(state);
 
-    EXPECT_EQ(state.targetX, 0);
-    EXPECT_EQ(state.targetY, 0);
-    EXPECT_EQ(state.shipX, 300);
-    EXPECT_EQ(state.shipY, 380);
-    EXPECT_EQ(Bits(state.velX), Bits(0.0f));  // +0.0, not -0.0
-    EXPECT_EQ(Bits(state.velY), Bits(0.0f));
-    EXPECT_EQ(state.heading, 6);
-    EXPECT_EQ(state.turn, tuNone);
-    EXPECT_TRUE(state.thrustOff);
-    EXPECT_EQ(state.score, 0);
-    EXPECT_EQ(state.timeLeft, 30);
+    ExpectStartValues(state);
 }
 
 TEST_F(ResetGameTest, KeepsTheBestScoreAndTheTable)

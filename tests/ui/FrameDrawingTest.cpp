@@ -138,57 +138,66 @@ TEST_F(FrameDrawing, EachFrameStartsFromABlackField)
     EXPECT_EQ(pixel(second, 500, 350), kRed);
 }
 
-// The visible picture before and after the first frame, as the screen shows it.
+// A visible playfield in a window of its own, as the screen shows it.
+class ShownPlayfield {
+public:
+    ShownPlayfield()
+    {
+        window.resize(600, 400);
+        window.show();
+        state.sinTable = MakeSinTable();
+    }
+
+    QImage draw(std::int32_t x, std::int32_t y, std::int32_t heading)
+    {
+        state.shipX = x;
+        state.shipY = y;
+        state.heading = heading;
+        DrawFrame(state, 100, 100, bg, fg);
+        return shown();
+    }
+
+    QImage shown()
+    {
+        fg.repaint();
+        return fg.grab().toImage();
+    }
+
+    QWidget window;
+    TImage bg{600, 400};
+    TImage fg{600, 400, &window};
+    TGameState state{};
+};
+
 TEST(Playfield, ShowsTheFaceColourUntilTheFirstFrameThenKeepsTheLastOne)
 {
-    QWidget window;
-    TImage bg(600, 400), fg(600, 400, &window);
-    window.resize(600, 400);
-    window.show();
-    EXPECT_FALSE(fg.HasPicture());
-    const QColor face = fg.palette().color(QPalette::Button);
-    EXPECT_EQ(fg.grab().toImage().pixelColor(300, 200), face);
+    ShownPlayfield field;
+    EXPECT_FALSE(field.fg.HasPicture());
+    const QColor face = field.fg.palette().color(QPalette::Button);
+    EXPECT_EQ(field.shown().pixelColor(300, 200), face);
 
-    TGameState state{};
-    state.sinTable = MakeSinTable();
-    state.shipX = 300;
-    state.shipY = 380;
-    state.heading = 6;
-    DrawFrame(state, 100, 100, bg, fg);
-    fg.repaint();
-    const QImage shown = fg.grab().toImage();
+    const QImage shown = field.draw(300, 380, 6);
     EXPECT_EQ(shown.pixelColor(100, 100), kRed);
     EXPECT_EQ(shown.pixelColor(300, 380), kAqua);
     EXPECT_EQ(shown.pixelColor(10, 10), kBlack);
 
     // A repaint with no new frame shows the same picture.
-    fg.hide();
-    fg.show();
-    fg.repaint();
-    EXPECT_EQ(fg.grab().toImage().pixelColor(100, 100), kRed);
+    field.fg.hide();
+    field.fg.show();
+    EXPECT_EQ(field.shown().pixelColor(100, 100), kRed);
 }
 
 // Run with QT_SCALE_FACTOR=2: every frame pixel becomes a crisp 2 x 2 block.
 TEST(HighDensity, ScalesTheFrameWithoutBlending)
 {
-    QWidget window;
-    TImage bg(600, 400), fg(600, 400, &window);
-    window.resize(600, 400);
-    window.show();
-    TGameState state{};
-    state.sinTable = MakeSinTable();
-    state.shipX = 300;
-    state.shipY = 200;
-    state.heading = 3;
-    DrawFrame(state, 100, 100, bg, fg);
-    fg.repaint();
-    const QImage shown = fg.grab().toImage();
+    ShownPlayfield field;
+    const QImage shown = field.draw(300, 200, 3);
     const int ratio = qRound(shown.devicePixelRatio());
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2) {
         ASSERT_EQ(ratio, 2);
     }
     ASSERT_EQ(shown.width(), 600 * ratio);
-    const QImage &frame = fg.Picture();
+    const QImage &frame = field.fg.Picture();
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, frame.pixel(x / ratio, y / ratio) & 0xFFFFFF)
