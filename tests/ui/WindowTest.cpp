@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +51,11 @@ TEST_F(Window, StartsIdleWithTheInitialStatusBar)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.MainMenu1->isNativeMenuBar());
+    const QRect screen = form.screen()->geometry();
+    EXPECT_EQ(form.frameGeometry().topLeft(),
+              QPoint((screen.width() - form.frameGeometry().width()) / 2,
+                     (screen.height() - form.frameGeometry().height()) / 2))
+        << "centred on the screen";
 
     const std::vector<std::string> captions{"&Start(F2)", "    Your Score:", "0", "    Hi Score:",
                                             "0",          "    Time:",        "30"};
