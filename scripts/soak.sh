@@ -279,6 +279,31 @@ storm_fps_sum=0
 timed_games=0
 rss=()
 
+# Waits for the end-of-game box of a game started at time $2 and puts its
+# window in $box; $1 names the case for the messages.
+wait_for_box() {
+    box=
+    while [ -z "$box" ]; do
+        box=$(box_window) || box=
+        check_alive "$1, waiting for the end"
+        if [ -z "$box" ] && awk -v e="$(elapsed_since "$2")" 'BEGIN { exit !(e > 40) }'; then
+            echo "soak: no end-of-game box 40 s after F2 in $1"
+            exit 1
+        fi
+        [ -z "$box" ] && sleep 0.1
+    done
+    return 0
+}
+
+# Closes the game window as a window manager would and expects exit code 0;
+# $1 says when. Leaves the exit code in $rc.
+close_expecting_zero() {
+    x11tool close "$win"
+    wait_exit 5
+    log "window closed $1: exit code $rc in ${took} s"
+    [ "$rc" = 0 ] || { fail "closing the window $1 gave exit code $rc"; cat "$work/stderr"; }
+}
+
 play_game() {
     local g=$1 b
     focus "$win"
@@ -334,23 +359,14 @@ play_game() {
     check_alive "game $g, play"
 
     # The end-of-game box comes 30 seconds after F2.
-    b=
-    while [ -z "$b" ]; do
-        b=$(box_window) || b=
-        check_alive "game $g, waiting for the end"
-        if [ -z "$b" ] && awk -v e="$(elapsed_since "$t0")" 'BEGIN { exit !(e > 40) }'; then
-            echo "soak: no end-of-game box 40 s after F2 in game $g"
-            exit 1
-        fi
-        [ -z "$b" ] && sleep 0.1
-    done
+    wait_for_box "game $g" "$t0"
     local ended
     ended=$(elapsed_since "$t0")
     # A game lasts 30 seconds, storms or not.
     awk -v e="$ended" 'BEGIN { exit !(e >= 29.5 && e <= 33) }' ||
         fail "game $g: the end-of-game box came $ended s after F2, not 30 s"
     sleep 0.3
-    focus "$b"
+    focus "$box"
     xdotool key Return
     local i
     for i in $(seq 50); do box_window >/dev/null || break; sleep 0.1; done
@@ -373,11 +389,8 @@ log "program up (pid $game_pid), window $win, VmRSS $(rss_kb) kB"
 for g in $(seq "$games"); do
     play_game "$g"
 done
-x11tool close "$win"
-wait_exit 5
-log "window closed after $games games: exit code $rc in ${took} s"
+close_expecting_zero "after $games games"
 soak_rc=$rc
-[ "$soak_rc" = 0 ] || { fail "exit code $soak_rc after closing the window"; cat "$work/stderr"; }
 
 # --- fault cases ------------------------------------------------------------
 
@@ -388,31 +401,16 @@ if [ "$faults" = 1 ]; then
     hold space 0.3
     hold Left 0.8
     check_alive "the mid-game close case"
-    x11tool close "$win"
-    wait_exit 5
+    close_expecting_zero "in mid-game"
     close_mid_rc=$rc
-    log "fault: window closed in mid-game: exit code $rc in ${took} s"
-    [ "$rc" = 0 ] || { fail "closing the window in mid-game gave exit code $rc"; cat "$work/stderr"; }
 
     # (c) The window closed while the end-of-game box is open.
     start_game
     xdotool key F2
-    t0=$(now)
-    b=
-    while [ -z "$b" ]; do
-        b=$(box_window) || b=
-        check_alive "the close-under-the-box case"
-        if [ -z "$b" ] && awk -v e="$(elapsed_since "$t0")" 'BEGIN { exit !(e > 40) }'; then
-            echo "soak: no end-of-game box 40 s after F2"; exit 1
-        fi
-        [ -z "$b" ] && sleep 0.1
-    done
+    wait_for_box "the close-under-the-box case" "$(now)"
     sleep 0.3
-    x11tool close "$win"
-    wait_exit 5
+    close_expecting_zero "with the end-of-game box open"
     close_box_rc=$rc
-    log "fault: window closed with the end-of-game box open: exit code $rc in ${took} s"
-    [ "$rc" = 0 ] || { fail "closing the window under the box gave exit code $rc"; cat "$work/stderr"; }
 
     # (a) The X server killed in mid-game.
     start_game
