@@ -3,10 +3,10 @@
 // the display swallows the score captions.
 #pragma once
 
-#include "DisplayEffects.h"
-#include "GameState.h"
-#include "RandomSource.h"
-#include "SteeringKeys.h"
+#include "game/DisplayEffects.h"
+#include "game/GameState.h"
+#include "game/RandomSource.h"
+#include "game/SteeringKeys.h"
 
 #include <array>
 #include <cstdint>

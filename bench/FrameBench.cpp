@@ -6,11 +6,12 @@
 //
 // Run with QT_QPA_PLATFORM=offscreen when there is no display.
 
-#include "BenchScript.h"
-#include "Components.h"
-#include "FrameDrawing.h"
-#include "FrameStep.h"
-#include "GameState.h"
+#include "bench/BenchScript.h"
+#include "game/FrameStep.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "ui/Components.h"
+#include "ui/FrameDrawing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +67,7 @@ void BM_WholeFrame(benchmark::State &run)
     for (auto _ : run) {
         script.Apply(state);
         const TFrameResult shown = StepFrame(state, random, display);
-        DrawFrame(state, shown.shownTargetX, shown.shownTargetY, bg, fg);
+        DrawFrame(state, shown, bg, fg);
         benchmark::DoNotOptimize(fg.Picture().constBits());
         benchmark::ClobberMemory();
     }

@@ -17,7 +17,8 @@
 // Runs on whatever platform Qt picks: a (virtual) X display, or
 // QT_QPA_PLATFORM=offscreen.
 
-#include "Form1.h"
+#include "game/GameClock.h"
+#include "ui/Form1.h"
 
 #include <QApplication>
 #include <QDialog>

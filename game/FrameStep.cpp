@@ -1,8 +1,9 @@
-#include "FrameStep.h"
+#include "game/FrameStep.h"
 
-#include "DisplayEffects.h"
-#include "GameState.h"
-#include "RandomSource.h"
+#include "game/DisplayEffects.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "game/RandomSource.h"
 
 #include <cstdlib>
 #include <string>
@@ -79,12 +80,6 @@ void pickUpTarget(TGameState &s, TDisplayEffects &display)
     display.SetCaption(TStatusItem::N01, std::to_string(s.score));
 }
 
-std::int32_t outlineOffset(const TGameState &s, int k)
-{
-    // Times four is exact in binary, so this is the truncation of 16 sin.
-    return static_cast<std::int32_t>(4.0f * s.sinTable[k]);
-}
-
 }  // namespace
 
 TFrameResult StepFrame(TGameState &state, TRandomSource &random, TDisplayEffects &display)
@@ -98,16 +93,4 @@ TFrameResult StepFrame(TGameState &state, TRandomSource &random, TDisplayEffects
     wrap(state);
     pickUpTarget(state, display);
     return shown;
-}
-
-TTriangle ShipVertices(const TGameState &state, std::int32_t cx, std::int32_t cy,
-                       std::int32_t heading)
-{
-    // Indexes reach heading + 20 and are not reduced modulo 24.
-    const int h = heading;
-    return {{
-        {cx + outlineOffset(state, h + 6), cy - outlineOffset(state, h)},        // nose
-        {cx + outlineOffset(state, h + 16), cy - outlineOffset(state, h + 10)},  // 150 degrees on
-        {cx + outlineOffset(state, h + 20), cy - outlineOffset(state, h + 14)},  // 210 degrees on
-    }};
 }

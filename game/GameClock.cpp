@@ -1,7 +1,7 @@
-#include "GameClock.h"
+#include "game/GameClock.h"
 
-#include "DisplayEffects.h"
-#include "GameState.h"
+#include "game/DisplayEffects.h"
+#include "game/GameState.h"
 
 namespace {
 

@@ -9,6 +9,10 @@ class TDisplayEffects;
 
 constexpr std::int32_t kGameSeconds = 30;
 
+// The two beats everything runs on: a frame, and one step of the countdown.
+constexpr int kFrameIntervalMs = 30;
+constexpr int kSecondIntervalMs = 1000;
+
 void StartGame(TGameState &state, TDisplayEffects &display);
 void TickSecond(TGameState &state, TDisplayEffects &display);
 

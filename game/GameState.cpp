@@ -1,6 +1,8 @@
-#include "GameState.h"
+#include "game/GameState.h"
 
-#include "RandomSource.h"
+#include "game/GameClock.h"
+#include "game/Playfield.h"
+#include "game/RandomSource.h"
 
 #include <chrono>
 #include <cmath>
@@ -36,13 +38,13 @@ void ResetGame(TGameState &state)
 {
     state.targetX = 0;
     state.targetY = 0;
-    state.shipX = 300;
-    state.shipY = 380;
+    state.shipX = kStartX;
+    state.shipY = kStartY;
     state.velX = 0.0f;
     state.velY = 0.0f;
-    state.heading = 6;
+    state.heading = kStartHeading;
     state.turn = tuNone;
     state.thrustOff = true;
     state.score = 0;
-    state.timeLeft = 30;
+    state.timeLeft = kGameSeconds;
 }

@@ -1,6 +1,6 @@
-#include "SteeringKeys.h"
+#include "game/SteeringKeys.h"
 
-#include "GameState.h"
+#include "game/GameState.h"
 
 // No record of held keys: the arrow pressed last decides, and releasing an
 // arrow stops the turn only if it is the one turning.

@@ -1,4 +1,4 @@
-#include "Components.h"
+#include "ui/Components.h"
 
 #include <QPainter>
 

@@ -1,69 +1,25 @@
-#include "Form1.h"
+#include "ui/Form1.h"
 
-#include "FrameDrawing.h"
-#include "FrameStep.h"
-#include "GameClock.h"
-#include "KeyMap.h"
-#include "MessageBox.h"
-#include "SteeringKeys.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "game/FrameStep.h"
+#include "game/GameClock.h"
+#include "game/Playfield.h"
+#include "game/SteeringKeys.h"
+#include "ui/FrameDrawing.h"
+#include "ui/KeyMap.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenPlacement.h"
+#include "ui/X11CloseRequest.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
-#include <QScreen>
-
-#if defined(SPINDART_HAVE_XCB) && QT_CONFIG(xcb)
-#define SPINDART_X11_CLOSE 1
-#include <xcb/xcb.h>
-#endif
 
 namespace {
 
 QAction *addItem(QMenuBar *bar, const char *caption)
 {
     return bar->addAction(QString::fromUtf8(caption));
-}
-
-#if SPINDART_X11_CLOSE
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-#endif
-
-// Whether the event is the window manager asking the window to close, as it
-// does when the player clicks the close button (X11: WM_DELETE_WINDOW).
-bool isCloseRequest(const QByteArray &eventType, void *message)
-{
-#if SPINDART_X11_CLOSE
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-        return false;
-    const auto *client = static_cast<const xcb_client_message_event_t *>(message);
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || client->format != 32)
-        return false;
-    static const xcb_atom_t protocols = internAtom(x11->connection(), "WM_PROTOCOLS");
-    static const xcb_atom_t deleteWindow = internAtom(x11->connection(), "WM_DELETE_WINDOW");
-    return protocols != XCB_ATOM_NONE && client->type == protocols
-           && client->data.data32[0] == deleteWindow;
-#else
-    Q_UNUSED(eventType);
-    Q_UNUSED(message);
-    return false;
-#endif
 }
 
 }  // namespace
@@ -125,7 +81,7 @@ void TForm1::New1Click()
 void TForm1::Timer1Timer()
 {
     const TFrameResult shown = StepFrame(state, *random_, *this);
-    DrawFrame(state, shown.shownTargetX, shown.shownTargetY, *bg, *fg);
+    DrawFrame(state, shown, *bg, *fg);
 }
 
 void TForm1::Timer2Timer()
@@ -208,7 +164,7 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
     // A window blocked by a modal box ignores close requests. Closing the
     // game window is still what the player asked for: close the box first
     // (as its OK would), and the window once the box has returned.
-    if (messageOpen_ && !closeAfterMessage_ && isCloseRequest(eventType, message)) {
+    if (messageOpen_ && !closeAfterMessage_ && IsX11CloseRequest(eventType, message)) {
         closeAfterMessage_ = true;
         if (QWidget *box = QApplication::activeModalWidget())
             box->close();
@@ -224,11 +180,6 @@ void TForm1::showEvent(QShowEvent *event)
         return;
     shown_ = true;
     // Centred on the screen at first show; the player may move it after.
-    if (QScreen *s = screen()) {
-        const QRect area = s->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-             area.y() + std::max(0, (area.height() - outer.height()) / 2));
-    }
+    CentreOnScreen(*this);
     setFocus();
 }

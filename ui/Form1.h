@@ -2,10 +2,10 @@
 // the two pictures of the playfield, the two timers, and the game state.
 #pragma once
 
-#include "Components.h"
-#include "DisplayEffects.h"
-#include "GameState.h"
-#include "RandomSource.h"
+#include "game/DisplayEffects.h"
+#include "game/GameState.h"
+#include "game/RandomSource.h"
+#include "ui/Components.h"
 
 #include <QMainWindow>
 
@@ -13,9 +13,6 @@
 #include <memory>
 
 class QMenuBar;
-
-constexpr int kFrameIntervalMs = 30;
-constexpr int kSecondIntervalMs = 1000;
 
 class TForm1 : public QMainWindow, public TDisplayEffects {
     Q_OBJECT

@@ -1,8 +1,9 @@
-#include "FrameDrawing.h"
+#include "ui/FrameDrawing.h"
 
-#include "Components.h"
-#include "FrameStep.h"
-#include "GameState.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "game/ShipOutline.h"
+#include "ui/Components.h"
 
 #include <array>
 
@@ -16,7 +17,7 @@ constexpr std::int32_t kCopyBeyondY = 384;
 
 void drawShip(TCanvas &canvas, const TGameState &state, std::int32_t cx, std::int32_t cy)
 {
-    const TTriangle t = ShipVertices(state, cx, cy, state.heading);
+    const TTriangle t = ShipVertices(state.sinTable, cx, cy, state.heading);
     const std::array<QPoint, 3> points{QPoint(t[0].x, t[0].y), QPoint(t[1].x, t[1].y),
                                        QPoint(t[2].x, t[2].y)};
     canvas.Polygon(points);
@@ -24,8 +25,7 @@ void drawShip(TCanvas &canvas, const TGameState &state, std::int32_t cx, std::in
 
 }  // namespace
 
-void DrawFrame(const TGameState &state, std::uint16_t shownTargetX, std::uint16_t shownTargetY,
-               TImage &bg, TImage &fg)
+void DrawFrame(const TGameState &state, TFrameResult shown, TImage &bg, TImage &fg)
 {
     TCanvas &back = bg.Canvas();
     back.SetPenColor(clBlack);
@@ -34,7 +34,8 @@ void DrawFrame(const TGameState &state, std::uint16_t shownTargetX, std::uint16_
 
     back.SetPenColor(clRed);
     back.SetBrushColor(clRed);
-    const std::int32_t tx = shownTargetX, ty = shownTargetY;
+    // Widened without sign: the box is worked out in 32-bit integers.
+    const std::int32_t tx = shown.shownTargetX, ty = shown.shownTargetY;
     back.Ellipse(tx - kTargetRadius, ty - kTargetRadius, tx + kTargetRadius, ty + kTargetRadius);
 
     // The ship over the target. Copies only towards the left and the top:

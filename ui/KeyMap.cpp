@@ -1,4 +1,4 @@
-#include "KeyMap.h"
+#include "ui/KeyMap.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,6 @@
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
+
+#include "ui/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QFont>
@@ -6,7 +8,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -23,11 +24,7 @@ protected:
     {
         QMessageBox::showEvent(event);
         // Centred on the screen, not on the game window.
-        const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-                                 ->geometry();
-        const QSize size = frameGeometry().size();
-        move(screen.x() + std::max(0, (screen.width() - size.width()) / 2),
-             screen.y() + std::max(0, (screen.height() - size.height()) / 2));
+        CentreOnScreen(*this);
     }
 };
 

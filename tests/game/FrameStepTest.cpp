@@ -1,8 +1,8 @@
 // One frame: target placement, turning, thrust with its clamp, movement by
 // truncated velocity, wrap at most once per axis, pickup and the score caption.
-#include "FrameStep.h"
-#include "GameFakes.h"
-#include "GameState.h"
+#include "game/FrameStep.h"
+#include "game/GameState.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 

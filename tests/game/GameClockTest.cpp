@@ -1,8 +1,8 @@
 // Starting a game, the once-a-second countdown, the end of a game with the
 // best score and the end-of-game message.
-#include "GameClock.h"
-#include "GameFakes.h"
-#include "GameState.h"
+#include "game/GameClock.h"
+#include "game/GameState.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,12 @@
 // display effects (recorded in call order) and the random source (scripted).
 #pragma once
 
-#include "DisplayEffects.h"
-#include "FrameStep.h"
-#include "GameState.h"
-#include "RandomSource.h"
+#include "game/DisplayEffects.h"
+#include "game/FrameStep.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "game/RandomSource.h"
+#include "game/ShipOutline.h"
 
 #include <gtest/gtest.h>
 

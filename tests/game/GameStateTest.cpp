@@ -1,7 +1,7 @@
 // InitGame once per run, ResetGame at the start of every game.
-#include "FrameStep.h"
-#include "GameFakes.h"
-#include "GameState.h"
+#include "game/FrameStep.h"
+#include "game/GameState.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The ship's outline: nose and two rear corners, each coordinate truncated by
 // itself, for every heading.
-#include "FrameStep.h"
-#include "GameFakes.h"
-#include "GameState.h"
+#include "game/FrameStep.h"
+#include "game/GameState.h"
+#include "game/ShipOutline.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_P(ShipOutline, MatchesTheTableAroundAnyCentre)
         TTriangle expected{};
         for (int k = 0; k < 3; ++k)
             expected[k] = {centre.x + c.offsets[k].x, centre.y + c.offsets[k].y};
-        EXPECT_EQ(ShipVertices(state, centre.x, centre.y, c.heading), expected);
+        EXPECT_EQ(ShipVertices(state.sinTable, centre.x, centre.y, c.heading), expected);
     }
 }
 
@@ -79,7 +80,7 @@ TEST_P(ShipOutlineExample, GivesThesePoints)
     TScriptedRandom random;
     InitGame(state, random);
 
-    EXPECT_EQ(ShipVertices(state, c.cx, c.cy, c.heading), c.points);
+    EXPECT_EQ(ShipVertices(state.sinTable, c.cx, c.cy, c.heading), c.points);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +99,7 @@ TEST(ShipOutlineStart, IsTheTriangleOfTheResetShip)
     InitGame(state, random);
     ResetGame(state);
 
-    const TTriangle actual = ShipVertices(state, state.shipX, state.shipY, state.heading);
+    const TTriangle actual = ShipVertices(state.sinTable, state.shipX, state.shipY, state.heading);
 
     EXPECT_EQ(actual, (TTriangle{{{300, 364}, {292, 393}, {308, 393}}}));
 }

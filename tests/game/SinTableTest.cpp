@@ -1,7 +1,7 @@
 // The heading table as InitGame builds it: exact bits, signs, the period of
 // one turn, the cosine reading and the three entries that are almost zero.
-#include "GameFakes.h"
-#include "GameState.h"
+#include "game/GameState.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Space, Left and Right: the arrow pressed last decides, releasing an arrow
 // stops the turn only if it is the one turning, other keys do nothing.
-#include "FrameStep.h"
-#include "GameClock.h"
-#include "GameFakes.h"
-#include "GameState.h"
-#include "SteeringKeys.h"
+#include "game/FrameStep.h"
+#include "game/GameClock.h"
+#include "game/GameState.h"
+#include "game/SteeringKeys.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 

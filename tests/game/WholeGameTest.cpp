@@ -1,11 +1,11 @@
 // Two whole games without a window: frames every 30 ms and a tick every
 // second, delivered in time order while their timers are on, with key events
 // between frames and a scripted random source.
-#include "FrameStep.h"
-#include "GameClock.h"
-#include "GameFakes.h"
-#include "GameState.h"
-#include "SteeringKeys.h"
+#include "game/FrameStep.h"
+#include "game/GameClock.h"
+#include "game/GameState.h"
+#include "game/SteeringKeys.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 

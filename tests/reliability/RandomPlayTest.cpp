@@ -9,12 +9,13 @@
 //   SPINDART_SEEDS=1234,99 reliability_tests --gtest_filter='RandomPlay*'
 // SPINDART_FRAMES_PER_SEED makes each seed play longer or shorter.
 
-#include "DisplayEffects.h"
-#include "FrameStep.h"
-#include "GameClock.h"
-#include "GameState.h"
-#include "RandomSource.h"
-#include "SteeringKeys.h"
+#include "game/DisplayEffects.h"
+#include "game/FrameStep.h"
+#include "game/GameClock.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "game/RandomSource.h"
+#include "game/SteeringKeys.h"
 
 #include <gtest/gtest.h>
 

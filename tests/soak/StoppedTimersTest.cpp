@@ -1,9 +1,9 @@
 // The real frame and second timers around the edges of a game: nothing
 // ticks before Start, under the end-of-game box or between games, and the
 // first frame and the first second come one whole interval after Start.
-#include "Form1.h"
-#include "GameClock.h"
-#include "GameState.h"
+#include "game/GameClock.h"
+#include "game/GameState.h"
+#include "ui/Form1.h"
 
 #include <gtest/gtest.h>
 

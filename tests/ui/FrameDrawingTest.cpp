@@ -1,8 +1,9 @@
 // Pixels of drawn frames: field, target disk, ship and its wrap copies.
-#include "Components.h"
-#include "FrameDrawing.h"
-#include "GameState.h"
-#include "UiFakes.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "tests/ui/UiFakes.h"
+#include "ui/Components.h"
+#include "ui/FrameDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         state.shipX = x;
         state.shipY = y;
         state.heading = heading;
-        DrawFrame(state, tx, ty, bg, fg);
+        DrawFrame(state, {tx, ty}, bg, fg);
         return fg.Picture();
     }
 
@@ -153,7 +154,7 @@ public:
         state.shipX = x;
         state.shipY = y;
         state.heading = heading;
-        DrawFrame(state, 100, 100, bg, fg);
+        DrawFrame(state, {100, 100}, bg, fg);
         return shown();
     }
 

@@ -1,7 +1,7 @@
 // The end-of-game box, opened by the last second of a game.
-#include "Form1.h"
-#include "MessageBox.h"
-#include "UiFakes.h"
+#include "tests/ui/UiFakes.h"
+#include "ui/Form1.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 

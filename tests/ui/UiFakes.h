@@ -1,7 +1,7 @@
 // Helpers shared by the window tests.
 #pragma once
 
-#include "RandomSource.h"
+#include "game/RandomSource.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The window as the player meets it: start-up, Start, keys and frames.
-#include "Form1.h"
-#include "GameState.h"
-#include "UiFakes.h"
+#include "game/GameState.h"
+#include "tests/ui/UiFakes.h"
+#include "ui/Form1.h"
 
 #include <gtest/gtest.h>
 
