@@ -38,7 +38,9 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
       Time1(addItem(MainMenu1, "    Time:")),
       N03(addItem(MainMenu1, "30")),
       Timer2(new TTimer(kSecondIntervalMs, [this] { Timer2Timer(); }, this)),
-      random_(random ? std::move(random) : std::make_unique<TStdRandomSource>())
+      random_(random ? std::move(random) : std::make_unique<TStdRandomSource>()),
+      keys_([this](std::uint16_t key) { FormKeyDown(key, QGuiApplication::keyboardModifiers()); },
+            [this](std::uint16_t key) { FormKeyUp(key, QGuiApplication::keyboardModifiers()); })
 {
     setWindowTitle(QStringLiteral("Spindart"));
     // Fixed frame: minimise and close, but no maximise and no resizing.
@@ -143,8 +145,7 @@ void TForm1::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    std::uint16_t key = ToVirtualKey(*event);
-    FormKeyDown(key, event->modifiers());
+    keys_.Press(ToVirtualKey(*event), TInputSource::Keyboard);
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent *event)
@@ -155,8 +156,7 @@ void TForm1::keyReleaseEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    std::uint16_t key = ToVirtualKey(*event);
-    FormKeyUp(key, event->modifiers());
+    keys_.Release(ToVirtualKey(*event), TInputSource::Keyboard);
 }
 
 bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
@@ -171,6 +171,20 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
         return true;
     }
     return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow())
+        return;
+    // Keys released in another window never come back here: let go of
+    // every key the keyboard holds, as if its key-up had arrived. Under the
+    // end-of-game box the game takes no key-ups at all, so it hears nothing.
+    if (messageOpen_)
+        keys_.Forget(TInputSource::Keyboard);
+    else
+        keys_.ReleaseAll(TInputSource::Keyboard);
 }
 
 void TForm1::showEvent(QShowEvent *event)

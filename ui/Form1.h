@@ -4,6 +4,7 @@
 
 #include "game/DisplayEffects.h"
 #include "game/GameState.h"
+#include "game/KeyHolders.h"
 #include "game/RandomSource.h"
 #include "ui/Components.h"
 
@@ -50,16 +51,24 @@ public:
     void SetEnabled(TSwitch what, bool enabled) override;
     void ShowMessage(std::u16string_view text) override;
 
+    // Every source of steering (keyboard, game pads) presses and releases
+    // keys through this, so the handlers see one key-up per key, however
+    // many sources held it.
+    TKeyHolders &Keys() { return keys_; }
+    bool MessageOpen() const { return messageOpen_; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // Sees the window system's close request while the end-of-game box
     // blocks this window, which Qt would otherwise drop.
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     std::unique_ptr<TRandomSource> random_;
+    TKeyHolders keys_;
     bool shown_ = false;
     bool messageOpen_ = false;
     bool closeAfterMessage_ = false;
