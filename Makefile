@@ -44,10 +44,12 @@ bench: deps
 	cmake --build $(BENCH) --target spindart frame_bench pacing_bench bare_window window_watch
 	bench/run.sh $(BENCH)
 
-# Ten whole games in the real program under a virtual X server, then the
-# fault cases (scripts/soak.sh; about six minutes).
+# Ten whole games in the real program on a virtual X server, then the fault
+# cases; then the same on a headless Wayland compositor
+# (scripts/spindart_drive.py; about six minutes each).
 soak: build
-	scripts/soak.sh --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
+	scripts/spindart_drive.py soak --platform x11 --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
+	scripts/spindart_drive.py soak --platform wayland --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
 
 clean:
 	rm -rf build build-*

@@ -639,7 +639,10 @@ class Session:
     # --- key storms: senders pressing and releasing keys as fast as they go,
     # in chunks; a sender is never stopped in mid-chunk, so no key is left
     # held down.
+    max_storm_senders = None
+
     def storm_start(self, senders, keys):
+        senders = min(senders, self.max_storm_senders or senders)
         chunk = list(keys) * 6
         stop = threading.Event()
         counts = [0] * senders
@@ -911,6 +914,12 @@ class SwaySession(Session):
     def focus(self, win):
         run(["swaymsg", "[%s]" % win.handle, "focus"], self.env)
 
+    # wtype waits for the compositor after every key, so one virtual
+    # keyboard sends about 400 key events a second. Several at once would
+    # make sway hand the game a new keymap at nearly every key, and the
+    # storm would measure Qt compiling keymaps rather than the game.
+    max_storm_senders = 1
+
     def keys(self, ops, background=False):
         flags = {"down": "-P", "up": "-p", "tap": "-k", "wait": "-s"}
         cmd = ["wtype"]
@@ -1001,9 +1010,11 @@ class Soak:
         for _ in range(3):
             self.s.hold("space", 0.03)
             time.sleep(0.2)
-            d = self.s.measure_drift(0.5 if self.s.platform == "x11" else 1.0)
+            # Screenshots on Wayland come about every 50 ms, not every 2.
+            d = self.s.measure_drift(0.5 if self.s.platform == "x11" else 1.5)
             if d["ok"] and d["velocity"] > 0:
                 return True, d
+            log("no steady drift yet (%s)" % drift_line(d))
         return False, d
 
     def wait_for_box(self, case, since):
