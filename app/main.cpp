@@ -1,3 +1,5 @@
+#include "ui/CommandLine.h"
+#include "ui/DisplayOpening.h"
 #include "ui/Form1.h"
 
 #include <QApplication>
@@ -18,14 +20,22 @@ static bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
-    if (!hasDisplay()) {
+    const TCommandLine command = ReadCommandLine(argc, argv);
+    if (!command.play) {
+        std::fputs(command.output.c_str(), command.exitCode == 0 ? stdout : stderr);
+        return command.exitCode;
+    }
+    if (!command.platformGiven && !hasDisplay()) {
         std::fputs("spindart: no display to open (DISPLAY and WAYLAND_DISPLAY are unset); "
                    "run it from a graphical session, or under a virtual X server: "
                    "xvfb-run spindart\n",
                    stderr);
         return 1;
     }
+
+    WatchDisplayOpening();
     QApplication app(argc, argv);
+    OpenedDisplay();
     QApplication::setApplicationName(QStringLiteral("Spindart"));
     QApplication::setApplicationDisplayName(QStringLiteral("Spindart"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/games.spindart.Spindart.png")));
