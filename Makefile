@@ -1,8 +1,6 @@
-# Front door for players and developers; CMake does the real work.
-BUILD ?= build
+# Front door for players and developers: each target is one of the presets
+# in CMakePresets.json (dev, asan, release, bench), which IDEs read too.
 RELEASE ?= build-release
-BENCH ?= build-bench
-ASAN ?= build-asan
 CMAKE_FLAGS ?=
 
 .PHONY: deps build run test package bench soak clean
@@ -11,19 +9,19 @@ deps:
 	scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-	cmake --build $(BUILD)
+	cmake --preset dev $(CMAKE_FLAGS)
+	cmake --build --preset dev
 
 run: build
-	$(BUILD)/app/spindart
+	build/app/spindart
 
-# The whole suite, then again with AddressSanitizer and UBSan; the sanitizer
-# options and leak suppressions come with that build (tests/reliability).
+# The whole suite, then again with AddressSanitizer and UBSan; the asan test
+# preset carries the sanitizer options and the leak suppressions.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
-	cmake -S . -B $(ASAN) -G Ninja -DSPINDART_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN)
-	ctest --test-dir $(ASAN) --output-on-failure
+	ctest --preset dev
+	cmake --preset asan $(CMAKE_FLAGS)
+	cmake --build --preset asan
+	ctest --preset asan
 
 # The Debian package, from a Release build with Debian's hardening flags.
 # Debian puts games in /usr/games, which is on every user's PATH.
@@ -38,18 +36,18 @@ package: deps
 	@echo "Package: $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)"
 
 # Every benchmark against a Release build, then one summary table
-# (bench/run.sh; about a minute and a half).
+# (bench/run.sh; bench/README.md explains the figures).
 bench: deps
-	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH) --target spindart frame_bench pacing_bench bare_window window_watch
-	bench/run.sh $(BENCH)
+	cmake --preset bench $(CMAKE_FLAGS)
+	cmake --build --preset bench
+	bench/run.sh build-bench
 
 # Ten whole games in the real program on a virtual X server, then the fault
 # cases; then the same on a headless Wayland compositor
 # (scripts/spindart_drive.py; about six minutes each).
 soak: build
-	scripts/spindart_drive.py soak --platform x11 --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
-	scripts/spindart_drive.py soak --platform wayland --games $(or $(GAMES),10) --binary $(BUILD)/app/spindart
+	scripts/spindart_drive.py soak --platform x11 --games $(or $(GAMES),10) --binary build/app/spindart
+	scripts/spindart_drive.py soak --platform wayland --games $(or $(GAMES),10) --binary build/app/spindart
 
 clean:
 	rm -rf build build-*
