@@ -1,30 +1,10 @@
 # Every PNG icon must be as large as the folder it sits in says, since icon
 # themes look it up by that name; the 32 x 32 one, which the window uses too,
 # must be a palette image of at most 16 colours with a transparent one.
-#   cmake -DICON_ROOT=<.../icons/hicolor> -DAPP_ID=<id> -P CheckIcons.cmake
-
-# png_chunk(<hex> <type> <out-var>): the data of the first chunk of that type,
-# in hex, or nothing.
-function(png_chunk hex type out)
-    string(HEX "${type}" type_hex)
-    set(${out} "" PARENT_SCOPE)
-    set(at 16) # after the 8-byte signature, in hex digits
-    string(LENGTH "${hex}" end)
-    while(at LESS end)
-        string(SUBSTRING "${hex}" ${at} 8 length_hex)
-        math(EXPR length "0x${length_hex}")
-        math(EXPR type_at "${at} + 8")
-        string(SUBSTRING "${hex}" ${type_at} 8 this_type)
-        math(EXPR data_at "${at} + 16")
-        if(this_type STREQUAL type_hex)
-            math(EXPR digits "${length} * 2")
-            string(SUBSTRING "${hex}" ${data_at} ${digits} data)
-            set(${out} "${data}" PARENT_SCOPE)
-            return()
-        endif()
-        math(EXPR at "${data_at} + ${length} * 2 + 8")
-    endwhile()
-endfunction()
+# ImageMagick's identify reads the PNG headers (IHDR, PLTE, tRNS).
+#   cmake -DIDENTIFY=<identify> -DICON_ROOT=<.../icons/hicolor> -DAPP_ID=<id>
+#         -P CheckIcons.cmake
+cmake_policy(VERSION 3.25) # keep the empty fields of identify's answer in the list
 
 set(failures 0)
 macro(fail message)
@@ -32,38 +12,40 @@ macro(fail message)
     math(EXPR failures "${failures} + 1")
 endmacro()
 
+# The format, the size, the PNG colour type, the number of palette entries
+# and whether a tRNS chunk is there, and the lowest alpha of any pixel (0 when
+# some pixel is fully clear). identify says "" for a chunk that is missing.
+set(format "%m|%w|%h|%[png:IHDR.color-type-orig]|%[png:PLTE.number_colors]|%[png:tRNS]|%[fx:minima.a]")
+
 foreach(size 32 48 64 128)
     set(png ${ICON_ROOT}/${size}x${size}/apps/${APP_ID}.png)
     if(NOT EXISTS ${png})
         fail("${png} is missing")
         continue()
     endif()
-    file(READ ${png} hex HEX)
-    string(SUBSTRING "${hex}" 0 16 signature)
-    if(NOT signature STREQUAL "89504e470d0a1a0a")
-        fail("${png} is not a PNG")
+    execute_process(COMMAND ${IDENTIFY} -format "${format}" png:${png}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE info ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR NOT info MATCHES "^PNG\\|")
+        fail("${png} is not a PNG: ${info}${error}")
         continue()
     endif()
-    png_chunk("${hex}" IHDR ihdr)
-    string(SUBSTRING "${ihdr}" 0 8 width)
-    string(SUBSTRING "${ihdr}" 8 8 height)
-    string(SUBSTRING "${ihdr}" 18 2 colour_type)
-    math(EXPR width "0x${width}")
-    math(EXPR height "0x${height}")
+    string(REPLACE "|" ";" info "${info}")
+    list(GET info 1 width)
+    list(GET info 2 height)
+    list(GET info 3 colour_type)
+    list(GET info 4 colours)
+    list(GET info 5 trns)
+    list(GET info 6 lowest_alpha)
     if(NOT width EQUAL size OR NOT height EQUAL size)
         fail("${png} is ${width} x ${height}, not ${size} x ${size}")
     endif()
     if(size EQUAL 32)
-        png_chunk("${hex}" PLTE plte)
-        png_chunk("${hex}" tRNS trns)
-        string(LENGTH "${plte}" plte_digits)
-        math(EXPR colours "${plte_digits} / 6")
-        if(NOT colour_type STREQUAL "03")
+        if(NOT colour_type STREQUAL "3")
             fail("${png} is not a palette image (colour type ${colour_type})")
-        elseif(colours GREATER 16)
+        elseif(NOT colours MATCHES "^[0-9]+$" OR colours GREATER 16)
             fail("${png} has ${colours} colours, more than 16")
-        elseif(NOT trns MATCHES "^(..)*00")
-            fail("${png} has no transparent colour")
+        elseif(NOT trns MATCHES "found" OR NOT lowest_alpha EQUAL 0)
+            fail("${png} has no transparent colour (tRNS: '${trns}', lowest alpha ${lowest_alpha})")
         endif()
     endif()
 endforeach()

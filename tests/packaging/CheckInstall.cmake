@@ -1,10 +1,12 @@
 # Installs the build into a scratch prefix and checks that the pieces the
 # desktop puts together find each other there: the menu entry runs an
 # installed program and names an installed icon, AppStream finds the menu
-# entry the metainfo launches, and the manual page and the Debian documentation are
-# where they belong.
+# entry the metainfo launches, the manual page and the Debian documentation are
+# where they belong, and the menu entry and the metainfo carry the translations
+# of every catalogue in po/.
 #   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DBINDIR=<bin> -DAPP_ID=<id>
-#         -DAPPSTREAMCLI=<appstreamcli> -P CheckInstall.cmake
+#         -DAPPSTREAMCLI=<appstreamcli> -DMSGCAT=<msgcat> -DPO_DIR=<po>
+#         -P CheckInstall.cmake
 
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -35,7 +37,7 @@ endforeach()
 
 set(desktop ${share}/applications/${APP_ID}.desktop)
 if(EXISTS ${desktop})
-    file(STRINGS ${desktop} lines)
+    file(STRINGS ${desktop} lines ENCODING UTF-8)
     set(exec "")
     set(icon "")
     foreach(line IN LISTS lines)
@@ -66,6 +68,65 @@ if(EXISTS ${share}/metainfo/${APP_ID}.metainfo.xml)
         fail("appstreamcli validate-tree failed:\n${out}")
     endif()
 endif()
+
+# The translations. Each catalogue's entries say where their text comes from
+# (#: data/<template>:<line>); each must show up in the installed file made
+# from that template: Key[lang]=text in the menu entry, an element with
+# xml:lang="lang" and that text in the metainfo.
+set(metainfo ${share}/metainfo/${APP_ID}.metainfo.xml)
+file(STRINGS ${PO_DIR}/LINGUAS linguas REGEX "^[^#]")
+string(REGEX REPLACE "[ \t]+" ";" linguas "${linguas}")
+# The keywords of the menu entry hold semicolons, which CMake's lists would
+# split on: they stand in as the unit separator until the texts are used.
+string(ASCII 31 semicolon)
+foreach(lang IN LISTS linguas)
+    # One line for each msgid and msgstr, however long.
+    execute_process(COMMAND ${MSGCAT} --no-wrap ${PO_DIR}/${lang}.po
+                    RESULT_VARIABLE result OUTPUT_VARIABLE catalogue)
+    if(NOT result EQUAL 0)
+        fail("msgcat cannot read ${PO_DIR}/${lang}.po")
+        continue()
+    endif()
+    string(REPLACE ";" "${semicolon}" catalogue "${catalogue}")
+    string(REPLACE "\n\n" ";" entries "${catalogue}")
+    set(checked 0)
+    foreach(entry IN LISTS entries)
+        if(NOT entry MATCHES "\nmsgid \"([^\n]+)\"\nmsgstr \"([^\n]+)\"")
+            continue() # the header, or an entry not translated yet
+        endif()
+        string(REPLACE "${semicolon}" ";" english "${CMAKE_MATCH_1}")
+        string(REPLACE "${semicolon}" ";" translated "${CMAKE_MATCH_2}")
+        math(EXPR checked "${checked} + 1")
+        if(entry MATCHES "\\.desktop\\.in:" AND EXISTS ${desktop})
+            file(READ ${desktop} text)
+            set(text "\n${text}")
+            # The key whose English value this is: the name before it on its line.
+            string(FIND "${text}" "=${english}\n" at)
+            set(key "")
+            if(NOT at EQUAL -1)
+                string(SUBSTRING "${text}" 0 ${at} before)
+                string(FIND "${before}" "\n" line_start REVERSE)
+                math(EXPR line_start "${line_start} + 1")
+                string(SUBSTRING "${before}" ${line_start} -1 key)
+            endif()
+            string(FIND "${text}" "\n${key}[${lang}]=${translated}\n" at)
+            if(key STREQUAL "" OR at EQUAL -1)
+                fail("the menu entry has no ${key}[${lang}]=${translated} (for '${english}')")
+            endif()
+        endif()
+        if(entry MATCHES "\\.metainfo\\.xml\\.in:" AND EXISTS ${metainfo})
+            file(READ ${metainfo} text)
+            string(FIND "${text}" " xml:lang=\"${lang}\">${translated}</" at)
+            if(at EQUAL -1)
+                fail("the metainfo has no xml:lang=\"${lang}\" element with '${translated}'")
+            endif()
+        endif()
+    endforeach()
+    message("${lang}: ${checked} translations checked")
+    if(checked EQUAL 0)
+        fail("${PO_DIR}/${lang}.po translates nothing")
+    endif()
+endforeach()
 
 if(failures)
     message(FATAL_ERROR "${failures} install problem(s)")
