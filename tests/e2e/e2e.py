@@ -156,8 +156,9 @@ def wayland_play(binary, c, shots):
         start = ship_points(field)
 
         # Held Space moves the ship up without turning it; held Left turns it.
-        s.hold("space", 0.3)
-        time.sleep(0.1)
+        # A short push, read at once: a longer one would carry the ship
+        # across the top edge before the screenshot.
+        s.hold("space", 0.1)
         moved = ship_points(shots.add("thrust", s.grab_field()))
         if c.check(bool(moved), "no ship after thrust"):
             c.check(shape(moved) == shape(start) and bbox(moved)[1] != bbox(start)[1]
