@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev
+    cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev libsdl2-dev
     # the window reads close requests off its X11 connection
     libxcb1-dev
     # tests and benchmarks

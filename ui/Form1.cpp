@@ -5,6 +5,7 @@
 #include "game/Playfield.h"
 #include "game/SteeringKeys.h"
 #include "ui/FrameDrawing.h"
+#include "ui/Gamepad.h"
 #include "ui/KeyMap.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenPlacement.h"
@@ -63,6 +64,7 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 
     FormCreate();
+    gamepad_ = std::make_unique<TGamepad>(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QMenuBar;
+class TGamepad;
 
 class TForm1 : public QMainWindow, public TDisplayEffects {
     Q_OBJECT
@@ -56,6 +57,7 @@ public:
     // many sources held it.
     TKeyHolders &Keys() { return keys_; }
     bool MessageOpen() const { return messageOpen_; }
+    TGamepad &Gamepad() { return *gamepad_; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -72,4 +74,5 @@ private:
     bool shown_ = false;
     bool messageOpen_ = false;
     bool closeAfterMessage_ = false;
+    std::unique_ptr<TGamepad> gamepad_;  // last: goes first, while the keys are still here
 };
