@@ -3,6 +3,8 @@
 
   spindart_drive.py soak [--platform x11|wayland] [--games N] [--binary PATH]
                          [--no-faults] [--no-memory-check]
+  spindart_drive.py with-display [--platform x11|wayland] [--size WxH]
+                                 [--scale S] -- COMMAND [ARG...]
 
 Plays N whole games in one run of the program (default 10) the way a
 player does: F2, Space, Left and Right held down with auto-repeat, storms of
@@ -22,6 +24,14 @@ after the first, frame rate under the storm at least 97 % of the quiet one,
 every game 30 seconds long, and every fault case ends as above.
 --no-memory-check still reports the memory but does not judge it (a
 sanitizer build keeps freed memory in quarantine).
+
+with-display starts the same private server, runs COMMAND on it as the
+game would run (DISPLAY or WAYLAND_DISPLAY, QT_QPA_PLATFORM, a private
+XDG_RUNTIME_DIR; on Wayland also SWAYSOCK), stops the server and exits with
+COMMAND's exit code (128 + n for signal n; 125 if the server never came
+up or COMMAND could not be started). The driver's own messages go to
+stderr then, so COMMAND's stdout stays its own: bench/run.sh reads the
+pacing figures on Wayland through it.
 
 X11 runs on a private Xvfb with xdotool and xset; Wayland on a private
 headless sway with wtype, grim and swaymsg (scripts/install-deps.sh). The
@@ -59,9 +69,14 @@ _CYAN_AT = re.compile(rb"(?=\x00\xff\xff)")
 T_START = time.monotonic()
 
 
+# with-display moves the driver's messages to stderr, out of the way of the
+# command's own output.
+LOG_STREAM = sys.stdout
+
+
 def log(*words):
     print("[%6.1f s] %s" % (time.monotonic() - T_START, " ".join(str(w) for w in words)),
-          flush=True)
+          file=LOG_STREAM, flush=True)
 
 
 class DriveError(Exception):
@@ -1195,6 +1210,42 @@ def _fmt(v):
     return "?" if v is None else "%.2f" % v
 
 
+def with_display(platform, size, scale, command):
+    """Runs `command` on a private server of `platform`; its exit code."""
+    global LOG_STREAM
+    LOG_STREAM = sys.stderr
+    if platform == "wayland":
+        session = SwaySession(size=size, scale=scale)
+    elif scale != 1:
+        raise DriveError("--scale is for Wayland; on X11 Qt reads QT_SCALE_FACTOR")
+    else:
+        session = X11Session(size=size)
+    with session:
+        env = session.game_env()
+        if platform == "wayland":
+            env["SWAYSOCK"] = session.env["SWAYSOCK"]
+        log("running %s" % " ".join(command))
+        child = subprocess.Popen(command, env=env)
+        try:
+            rc = child.wait()
+        finally:
+            # Stopped early (a signal to the driver): the command goes too,
+            # before its server does.
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+    log("%s ended with exit code %s" % (command[0], describe_exit(rc)))
+    return 128 - rc if rc < 0 else rc
+
+
+TOOLS = {"x11": ["Xvfb", "xdotool", "xset"],
+         "wayland": ["sway", "swaymsg", "wtype", "grim", "setpriv"]}
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -1206,13 +1257,34 @@ def main(argv=None):
     soak.add_argument("--binary", default=os.path.join(root, "build", "app", "spindart"))
     soak.add_argument("--no-faults", dest="faults", action="store_false")
     soak.add_argument("--no-memory-check", dest="memory_check", action="store_false")
+    wd = sub.add_parser("with-display", help="run a command on a private X server or sway")
+    wd.add_argument("--platform", choices=["x11", "wayland"], default="x11")
+    wd.add_argument("--size", default="1024x768", help="the screen or output, WxH")
+    wd.add_argument("--scale", type=float, default=1, help="the sway output's scale")
+    wd.add_argument("run", nargs=argparse.REMAINDER, metavar="-- COMMAND [ARG...]")
     args = parser.parse_args(argv)
+    missing = [t for t in TOOLS[args.platform] if not shutil.which(t)]
+    if args.command == "with-display":
+        command = args.run[1:] if args.run[:1] == ["--"] else args.run
+        if not command:
+            parser.error("with-display wants a command after --")
+        if not re.fullmatch(r"\d+x\d+", args.size):
+            parser.error("--size wants WxH, not %r" % args.size)
+        if missing:
+            print("with-display: missing %s (scripts/install-deps.sh)" % ", ".join(missing),
+                  file=sys.stderr)
+            return 125
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+        try:
+            return with_display(args.platform, args.size, args.scale, command)
+        except (DriveError, OSError) as e:
+            print("with-display: %s" % e, file=sys.stderr, flush=True)
+            return 125
+
     if args.games < 1:
         parser.error("--games wants a positive number")
     if not os.access(args.binary, os.X_OK):
         parser.error("no program at %s (make build first)" % args.binary)
-    tools = {"x11": ["Xvfb", "xdotool", "xset"], "wayland": ["sway", "swaymsg", "wtype", "grim", "setpriv"]}
-    missing = [t for t in tools[args.platform] if not shutil.which(t)]
     if missing:
         parser.error("missing %s (scripts/install-deps.sh)" % ", ".join(missing))
 
@@ -1226,7 +1298,6 @@ def main(argv=None):
         print("soak: %s" % e, flush=True)
         return 1
     return checks.verdict("soak (%s)" % args.platform)
-
 
 if __name__ == "__main__":
     sys.exit(main())
