@@ -7,6 +7,9 @@
 # does both). Everything that needs a display runs on a private Xvfb with no
 # window manager, started here and stopped at the end. The raw output of each
 # part is kept in BUILD_DIR/bench-results/.
+# The pacing game runs a second time on a private headless sway, through
+# scripts/spindart_drive.py with-display, the compositor the end-to-end tests
+# use.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
@@ -51,6 +54,18 @@ QT_QPA_PLATFORM=offscreen "$bin/frame_bench" --benchmark_color=false 2>"$out/fra
 echo
 echo "== pacing: one whole game in the real window on Xvfb (about 31 s)"
 "$bin/pacing_bench" --dump "$out/pacing-frames.txt" 2>"$out/pacing.err" | tee "$out/pacing.txt"
+
+echo
+echo "== pacing on Wayland: the same game on a private headless sway (about 35 s)"
+# No sway, or no game on it, is a gap in the table rather than a lost run:
+# the X11 figures still stand.
+pw=$out/pacing-wayland.txt
+if ! python3 "$(dirname "$0")/../scripts/spindart_drive.py" with-display --platform wayland -- \
+        "$bin/pacing_bench" --dump "$out/pacing-wayland-frames.txt" \
+        2>"$out/pacing-wayland.err" | tee "$pw"; then
+    echo "bench/run.sh: no pacing figures on Wayland (see $out/pacing-wayland.err)" >&2
+    : >"$pw"
+fi
 
 echo
 echo "== start-up and peak memory: the game and a bare Qt window, $runs runs each, alternating"
@@ -118,6 +133,20 @@ row "game length, Start to message" "$length s" "30.00 s +- 50 ms" \
     "$(met "$length >= 29.95 && $length <= 30.05")"
 row "  of which: Start to the 30th second tick" "$(get last_second_tick_s "$p") s" "-" ""
 row "CPU over the game" "$cpu % of a core" "<= 3 %" "$(met "$cpu <= 3")"
+# The same game on Wayland, against the same goals.
+wframes=$(get frames "$pw") wmean=$(get frame_interval_mean_ms "$pw")
+wp99=$(get frame_interval_p99_ms "$pw") wlength=$(get game_length_s "$pw")
+wcpu=$(get game_cpu_percent "$pw")
+wmet() { if [ -n "$wframes" ]; then met "$1"; else echo "-"; fi; }
+row "Wayland (sway): frames in one game" "${wframes:--}" ">= 995" "$(wmet "$wframes >= 995")"
+row "Wayland: frame interval, mean" "${wmean:--} ms" "30 ms +- 0.5 %" \
+    "$(wmet "$wmean >= 29.85 && $wmean <= 30.15")"
+row "Wayland: frame interval, median / largest" \
+    "$(get frame_interval_median_ms "$pw") / $(get frame_interval_max_ms "$pw") ms" "-" ""
+row "Wayland: frame interval, 99th percentile" "${wp99:--} ms" "<= 32 ms" "$(wmet "$wp99 <= 32")"
+row "Wayland: game length, Start to message" "${wlength:--} s" "30.00 s +- 50 ms" \
+    "$(wmet "$wlength >= 29.95 && $wlength <= 30.05")"
+row "Wayland: CPU over the game" "${wcpu:--} % of a core" "<= 3 %" "$(wmet "$wcpu <= 3")"
 row "start-up to window mapped: game / bare" "$game_map / $bare_map ms" "-" ""
 row "start-up, game / bare" "$map_ratio" "<= 1.2" "$(met "$map_ratio <= 1.2")"
 row "  CPU used by then: game / bare" "$game_cpu / $bare_cpu ms" "-" ""
