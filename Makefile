@@ -23,13 +23,20 @@ test: build
 	cmake --build --preset asan
 	ctest --preset asan
 
-# The Debian package, from a Release build with Debian's hardening flags.
-# Debian puts games in /usr/games, which is on every user's PATH.
+# The Debian package, from a Release build with Debian's hardening flags, in
+# the folder RELEASE (make package RELEASE=elsewhere). Debian puts games in
+# /usr/games, which is on every user's PATH.
+# The same commit gives the same .deb to the byte, whenever and wherever it is
+# built: every time stamp is the last commit's (SOURCE_DATE_EPOCH, which CPack
+# and cmake/PackageStrip.cmake use), and the compiler writes neither the
+# source folder's path nor the build folder's into the program (the build
+# folder's map comes last, so it wins for the files inside it).
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 package: deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_INSTALL_BINDIR=games \
-	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_INSTALL_BINDIR=games -DBUILD_TESTING=OFF \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS) -ffile-prefix-map=$(CURDIR)=. -ffile-prefix-map=$(abspath $(RELEASE))=." \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(RELEASE) --target spindart spindart_data
 	cd $(RELEASE) && cpack -G DEB
@@ -51,3 +58,21 @@ soak: build
 
 clean:
 	rm -rf build build-*
+
+# The package built twice, in two folders one after the other, must come out
+# the same to the byte; when it does not, diffoscope shows where they differ.
+.PHONY: repro screenshots
+REPRO ?= build-repro
+repro:
+	rm -rf $(REPRO)-1 $(REPRO)-2
+	$(MAKE) package RELEASE=$(REPRO)-1
+	$(MAKE) package RELEASE=$(REPRO)-2
+	@sha256sum $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb
+	@cmp $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb || \
+	    { diffoscope $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb; exit 1; }
+	@echo "The two packages are the same."
+
+# The pictures in docs/screenshots/, taken from the real game on a private
+# Xvfb (scripts/make-screenshots.py; about 35 seconds, one whole game).
+screenshots: build
+	scripts/make-screenshots.py --binary build/app/spindart --out docs/screenshots
