@@ -298,13 +298,70 @@ def x11_scale(binary, c, shots):
             expect_exit_zero(c, s, "in case " + name)
 
 
+def downscaled_check(c, shots, img, scale, name):
+    """What Qt 6.4 can show at a fractional output scale. It has no
+    fractional-scale protocol: sway asks it for buffer scale 2 (the scale
+    rounded up), it renders the playfield as 1200 x 800 whole 2x2 blocks,
+    and sway shrinks that buffer by scale / 2 into the output. The picture
+    is then 600 * scale by 400 * scale output pixels, resampled, so no block
+    can be whole; the game has no say in that. What is true and worth
+    holding: the window is there, the playfield has that resampled size
+    (give or take the blur along its edges), and the game is on it."""
+    shots.add(name, img)
+    try:
+        x, y, w, h = locate_field(img)
+    except DriveError as e:
+        c.fail("%s: %s" % (name, e))
+        return
+    want_w, want_h = round(FIELD_W * scale), round(FIELD_H * scale)
+    field = img.crop(x, y, w, h)
+    log("%s: window %dx%d, playfield %dx%d at (%d, %d), about %dx%d expected; "
+        "even 2x2 blocks: %s; exact red %d, cyan %d, black %d pixels; %d colours"
+        % (name, img.width, img.height, w, h, x, y, want_w, want_h,
+           not uneven_blocks(field, 2), field.count(RED), field.count(CYAN),
+           field.count(BLACK), colours(field)))
+    c.check(abs(w - want_w) <= 2 and abs(h - want_h) <= 2,
+            "%s: the playfield is %dx%d output pixels, not about %dx%d (600x400 rendered at "
+            "buffer scale 2, shown at %g / 2)" % (name, w, h, want_w, want_h, scale))
+    # Inside the target and the ship the colours survive the resampling.
+    red, cyan = near(field, RED), near(field, CYAN)
+    c.check(red >= 50 and cyan >= 50, "%s: no game on the playfield (reddish %d, cyanish %d "
+            "pixels)" % (name, red, cyan))
+
+
+def near(img, colour, tolerance=48):
+    """Pixels within `tolerance` of `colour` in every channel."""
+    rgb = img.rgb
+    return sum(1 for i in range(0, len(rgb), 3)
+               if all(abs(rgb[i + k] - colour[k]) <= tolerance for k in range(3)))
+
+
+def colours(img):
+    rgb = img.rgb
+    return len({rgb[i:i + 3] for i in range(0, len(rgb), 3)})
+
+
+# A sway output at each scale, and the check its picture must pass.
+WAYLAND_SCALE_CASES = [
+    # A whole-number scale reaches the game as such: the playfield must be
+    # exactly 1200x800 with every game pixel a whole 2x2 block.
+    ("output_2", 2, scale_check),
+    # Qt 6.4 renders at buffer scale 2 and sway shrinks it by 0.75; see
+    # downscaled_check.
+    ("output_1.5", 1.5, downscaled_check),
+]
+
+
 def wayland_scale(binary, c, shots):
-    with drive.SwaySession(size="1920x1200", scale=1.5) as s:
-        win = s.launch(binary)
-        s.tap("F2")
-        time.sleep(0.5)
-        scale_check(c, shots, s.grab(win), 1.5, "output_1.5")
-        expect_exit_zero(c, s, "at output scale 1.5")
+    for name, scale, check in WAYLAND_SCALE_CASES:
+        log("case %s: sway output at scale %g" % (name, scale))
+        with drive.SwaySession(size="1920x1200", scale=scale) as s:
+            win = s.launch(binary)
+            log("%s: window %r in logical pixels" % (name, win))
+            s.tap("F2")
+            time.sleep(0.5)
+            check(c, shots, s.grab(win), scale, name)
+            expect_exit_zero(c, s, "at output scale %g" % scale)
 
 
 TESTS = {f.__name__: f for f in (x11_play, wayland_play, x11_focus_loss, x11_scale, wayland_scale)}
