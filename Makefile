@@ -41,6 +41,9 @@ package: deps
 	cmake --build $(RELEASE) --target spindart spindart_data
 	cd $(RELEASE) && cpack -G DEB
 	@echo "Package: $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)"
+	# Debian's checks, the pedantic and informational ones shown as well;
+	# an error or a warning fails the build.
+	lintian --pedantic --display-info --fail-on error,warning $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)
 
 # Every benchmark against a Release build, then one summary table
 # (bench/run.sh; bench/README.md explains the figures).

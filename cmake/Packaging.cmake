@@ -5,7 +5,7 @@ set(CPACK_PACKAGE_NAME spindart)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Spindart developers")
 set(CPACK_PACKAGE_CONTACT "The Spindart developers <spindart@users.noreply.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard arcade game: steer the ship, collect the targets")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game: steer the ship, collect the targets")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -30,11 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The end-of-game message is partly Japanese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
 # The long description; CPack puts the summary above in front of it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Spindart is a small keyboard arcade game. You steer a cyan ship over a
-black playfield that wraps around at its edges and collect the red
-targets, one at a time, for 30 seconds. The ship turns in 15-degree
-steps and keeps drifting: there is no friction.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Spindart is a small arcade game. You steer a cyan ship over a black
+playfield that wraps around at its edges and collect the red targets,
+one at a time, for 30 seconds. The ship turns in 15-degree steps and
+keeps drifting: there is no friction.
 
-Keys: F2 starts a game, Space fires the thruster, Left and Right turn.")
+Keys: F2 starts a game, Space fires the thruster, Left and Right turn.
+A gamepad works as well.")
 
 include(CPack)
