@@ -31,6 +31,8 @@ test: build
 # and cmake/PackageStrip.cmake use), and the compiler writes neither the
 # source folder's path nor the build folder's into the program (the build
 # folder's map comes last, so it wins for the files inside it).
+# Then Debian's lintian, with its pedantic and informational notes shown too;
+# an error or a warning from it fails the target.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 package: deps
@@ -41,8 +43,6 @@ package: deps
 	cmake --build $(RELEASE) --target spindart spindart_data
 	cd $(RELEASE) && cpack -G DEB
 	@echo "Package: $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)"
-	# Debian's checks, the pedantic and informational ones shown as well;
-	# an error or a warning fails the build.
 	lintian --pedantic --display-info --fail-on error,warning $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)
 
 # Every benchmark against a Release build, then one summary table
