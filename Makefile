@@ -27,10 +27,10 @@ test: build
 # the folder RELEASE (make package RELEASE=elsewhere). Debian puts games in
 # /usr/games, which is on every user's PATH.
 # The same commit gives the same .deb to the byte, whenever and wherever it is
-# built: every time stamp is the last commit's (SOURCE_DATE_EPOCH, which CPack
-# and cmake/PackageStrip.cmake use), and the compiler writes neither the
-# source folder's path nor the build folder's into the program (the build
-# folder's map comes last, so it wins for the files inside it).
+# built: every time stamp in it is the last commit's (SOURCE_DATE_EPOCH, which
+# CPack honours), and the compiler writes neither the source folder's path
+# nor the build folder's into the program (the build folder's map comes
+# last, so it wins for the files inside it).
 # Then Debian's lintian, with its pedantic and informational notes shown too;
 # an error or a warning from it fails the target.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
