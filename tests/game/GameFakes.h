@@ -1,9 +1,13 @@
-// Test doubles for the two things the rules reach outside the state: the
-// display effects (recorded in call order) and the random source (scripted).
+// The one home of what the game tests share: doubles for the two things the
+// rules reach outside the state (the display, recorded in call order, and the
+// random source, scripted), the expected start values and end-of-game text,
+// and the fixtures that several behaviours start from. The window tests build
+// on these too (tests/ui/UiFakes.h).
 #pragma once
 
 #include "game/DisplayEffects.h"
 #include "game/FrameStep.h"
+#include "game/GameClock.h"
 #include "game/GameState.h"
 #include "game/Playfield.h"
 #include "game/RandomSource.h"
@@ -20,6 +24,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -136,16 +141,29 @@ public:
     std::map<TSwitch, bool> switches;
 };
 
+// What a scripted random source does once its queue is empty.
+enum class TWhenDry {
+    FailTheTest,  // the rules asked for more numbers than the test expected
+    GiveZero,     // the window tests: real timers may run a frame or two more
+};
+
 // Hands out queued numbers in order and records what it was asked.
 class TScriptedRandom final : public TRandomSource {
 public:
+    explicit TScriptedRandom(TWhenDry whenDry = TWhenDry::FailTheTest,
+                             std::initializer_list<std::int32_t> numbers = {})
+        : queued(numbers), whenDry_(whenDry)
+    {
+    }
+
     void Seed(std::uint64_t seed) override { seeds.push_back(seed); }
 
     std::int32_t Next(std::int32_t n) override
     {
         asked.push_back(n);
         if (queued.empty()) {
-            ADD_FAILURE() << "random source ran dry (asked for a number below " << n << ")";
+            if (whenDry_ == TWhenDry::FailTheTest)
+                ADD_FAILURE() << "random source ran dry (asked for a number below " << n << ")";
             return 0;
         }
         const std::int32_t value = queued.front();
@@ -163,6 +181,21 @@ public:
     std::deque<std::int32_t> queued;
     std::vector<std::int32_t> asked;
     std::vector<std::uint64_t> seeds;
+
+private:
+    TWhenDry whenDry_;
+};
+
+// A float by its bits: tells +0.0 from -0.0 and catches any rounding.
+inline std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// Names each row of a table of cases by its `name` field.
+struct TCaseName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P> &info) const
+    {
+        return std::string(info.param.name);
+    }
 };
 
 // Every field but the two steering ones, for checking that an operation left
@@ -193,18 +226,91 @@ inline void LeaveGameOver(TGameState &s)
     s.velY = 64.0f;
 }
 
-// The values every game starts from.
+// The values every game starts from, over whatever the state held before:
+// the best score and the heading table are kept.
+inline TGameState WithStartValues(TGameState s)
+{
+    s.targetX = 0;
+    s.targetY = 0;
+    s.shipX = 300;
+    s.shipY = 380;
+    s.velX = 0.0f;  // +0.0, not -0.0
+    s.velY = 0.0f;
+    s.heading = 6;
+    s.turn = tuNone;
+    s.thrustOff = true;
+    s.score = 0;
+    s.timeLeft = 30;
+    return s;
+}
+
 inline void ExpectStartValues(const TGameState &s)
 {
-    EXPECT_EQ(s.targetX, 0);
-    EXPECT_EQ(s.targetY, 0);
-    EXPECT_EQ(s.shipX, 300);
-    EXPECT_EQ(s.shipY, 380);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.velX), 0u);  // +0.0, not -0.0
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.velY), 0u);
-    EXPECT_EQ(s.heading, 6);
-    EXPECT_EQ(s.turn, tuNone);
-    EXPECT_TRUE(s.thrustOff);
-    EXPECT_EQ(s.score, 0);
-    EXPECT_EQ(s.timeLeft, 30);
+    const TGameState start = WithStartValues(s);
+    EXPECT_EQ(s.targetX, start.targetX);
+    EXPECT_EQ(s.targetY, start.targetY);
+    EXPECT_EQ(s.shipX, start.shipX);
+    EXPECT_EQ(s.shipY, start.shipY);
+    EXPECT_EQ(Bits(s.velX), Bits(start.velX));
+    EXPECT_EQ(Bits(s.velY), Bits(start.velY));
+    EXPECT_EQ(s.heading, start.heading);
+    EXPECT_EQ(s.turn, start.turn);
+    EXPECT_EQ(s.thrustOff, start.thrustOff);
+    EXPECT_EQ(s.score, start.score);
+    EXPECT_EQ(s.timeLeft, start.timeLeft);
 }
+
+// "時間切れ～" (the last character is FULLWIDTH TILDE): the first line of the
+// end-of-game message.
+inline constexpr std::u16string_view kTimeUp = u"\u6642\u9593\u5207\u308C\uFF5E";
+
+// The whole end-of-game message for a score: the time-up line, two carriage
+// returns, the fixed label and the digits.
+inline std::u16string TimeUpMessage(std::string_view digits)
+{
+    std::u16string text(kTimeUp);
+    text += u"\r\rYour Score:";
+    text.append(digits.begin(), digits.end());
+    return text;
+}
+
+// A fresh game: InitGame, then ResetGame; the ship at rest at its start.
+class FrameStep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitGame(state, random);
+        ResetGame(state);
+    }
+
+    TFrameResult Step() { return StepFrame(state, random, display); }
+
+    void PutTarget(std::int32_t x, std::int32_t y)
+    {
+        state.targetX = x;
+        state.targetY = y;
+    }
+
+    TGameState state{};
+    TScriptedRandom random;
+    TRecordingDisplay display;
+};
+
+// The clock of a run whose InitGame has been done.
+class GameClock : public ::testing::Test {
+protected:
+    void SetUp() override { InitGame(state, random); }
+
+    // StartGame, then ticks until one before the last, forgetting the events.
+    void PlayUntilTheLastSecond()
+    {
+        StartGame(state, display);
+        for (int i = 0; i < kGameSeconds - 1; ++i)
+            TickSecond(state, display);
+        display.Take();
+    }
+
+    TGameState state{};
+    TScriptedRandom random;
+    TRecordingDisplay display;
+};

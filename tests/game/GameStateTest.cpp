@@ -1,16 +1,17 @@
-// InitGame once per run, ResetGame at the start of every game.
+// InitGame once per run, ResetGame at the start of every game. Catches a
+// best score that survives into a new run or is lost between games, a second
+// seeding of the random source, start values left over from the last game,
+// and an old target that keeps the next game from placing its own.
 #include "game/FrameStep.h"
 #include "game/GameState.h"
 #include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
+#include <vector>
 
 namespace {
-
-std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 TEST(InitGame, ZeroesTheBestScoreAndSeedsTheSourceOnceWithoutDrawing)
 {
@@ -28,7 +29,7 @@ TEST(InitGame, ZeroesTheBestScoreAndSeedsTheSourceOnceWithoutDrawing)
 
 // The state as a game that ended at full speed, turning, with thrust held
 // and a target on the field leaves it.
-class ResetGameTest : public ::testing::Test {
+class ResetGameAfterAGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,14 +42,14 @@ protected:
     TRecordingDisplay display;
 };
 
-TEST_F(ResetGameTest, GivesTheStartValuesFromADirtyState)
+TEST_F(ResetGameAfterAGame, GivesTheStartValuesFromADirtyState)
 {
     ResetGame(state);
 
     ExpectStartValues(state);
 }
 
-TEST_F(ResetGameTest, KeepsTheBestScoreAndTheTable)
+TEST_F(ResetGameAfterAGame, KeepsTheBestScoreAndTheTable)
 {
     const TSinTable before = state.sinTable;
 
@@ -59,7 +60,7 @@ TEST_F(ResetGameTest, KeepsTheBestScoreAndTheTable)
         EXPECT_EQ(Bits(state.sinTable[i]), Bits(before[i])) << "entry " << i;
 }
 
-TEST_F(ResetGameTest, ClearsTheOldTargetSoTheNextFramePlacesANewOne)
+TEST_F(ResetGameAfterAGame, ClearsTheOldTargetSoTheNextFramePlacesANewOne)
 {
     ResetGame(state);
     random.Queue({500, 100});

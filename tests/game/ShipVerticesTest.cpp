@@ -1,5 +1,7 @@
 // The ship's outline: nose and two rear corners, each coordinate truncated by
-// itself, for every heading.
+// itself, for every heading. Catches corners rounded instead of truncated, a
+// corner angle off by a step, the y axis flipped, and an outline that reads
+// the ship's fields instead of its arguments.
 #include "game/FrameStep.h"
 #include "game/GameState.h"
 #include "game/ShipOutline.h"
@@ -32,7 +34,7 @@ const THeadingCase kOutlines[] = {
     {22, {{{13, 8}, {-8, -13}, {-16, 0}}}},    {23, {{{15, 4}, {-11, -11}, {-15, 4}}}},
 };
 
-class ShipOutline : public ::testing::TestWithParam<THeadingCase> {
+class EveryHeading : public ::testing::TestWithParam<THeadingCase> {
 protected:
     void SetUp() override
     {
@@ -48,7 +50,7 @@ protected:
     TScriptedRandom random;
 };
 
-TEST_P(ShipOutline, MatchesTheTableAroundAnyCentre)
+TEST_P(EveryHeading, MatchesTheTableAroundAnyCentre)
 {
     const THeadingCase &c = GetParam();
     for (const TPoint centre : {TPoint{300, 200}, TPoint{16, 416}, TPoint{616, 16}}) {
@@ -60,9 +62,11 @@ TEST_P(ShipOutline, MatchesTheTableAroundAnyCentre)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryHeading, ShipOutline, ::testing::ValuesIn(kOutlines),
+// Rows are the headings themselves, so each is named by its angle.
+INSTANTIATE_TEST_SUITE_P(ShipOutline, EveryHeading, ::testing::ValuesIn(kOutlines),
                          [](const ::testing::TestParamInfo<THeadingCase> &info) {
-                             return "Heading" + std::to_string(info.param.heading);
+                             return "heading_" + std::to_string(info.param.heading) + "_at_"
+                                    + std::to_string(15 * info.param.heading) + "_degrees";
                          });
 
 struct TAbsoluteCase {
@@ -71,9 +75,9 @@ struct TAbsoluteCase {
     TTriangle points;
 };
 
-class ShipOutlineExample : public ::testing::TestWithParam<TAbsoluteCase> {};
+class Example : public ::testing::TestWithParam<TAbsoluteCase> {};
 
-TEST_P(ShipOutlineExample, GivesThesePoints)
+TEST_P(Example, GivesThesePoints)
 {
     const TAbsoluteCase &c = GetParam();
     TGameState state{};
@@ -83,16 +87,17 @@ TEST_P(ShipOutlineExample, GivesThesePoints)
     EXPECT_EQ(ShipVertices(state.sinTable, c.cx, c.cy, c.heading), c.points);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ShipOutlineExample,
-    ::testing::Values(
-        TAbsoluteCase{"PointingRight", 300, 200, 0, {{{316, 200}, {287, 192}, {287, 208}}}},
-        TAbsoluteCase{"PointingLeft", 300, 200, 12, {{{284, 200}, {313, 208}, {313, 192}}}},
-        TAbsoluteCase{"Heading1Truncated", 300, 200, 1, {{{315, 196}, {285, 196}, {289, 211}}}},
-        TAbsoluteCase{"NoseInColumn600", 584, 200, 0, {{{600, 200}, {571, 192}, {571, 208}}}}),
-    [](const ::testing::TestParamInfo<TAbsoluteCase> &info) { return std::string(info.param.name); });
+const TAbsoluteCase kExamples[] = {
+    // name                                 centre    heading  nose, rear corners
+    {"pointing_right",                      300, 200, 0,  {{{316, 200}, {287, 192}, {287, 208}}}},
+    {"pointing_left",                       300, 200, 12, {{{284, 200}, {313, 208}, {313, 192}}}},
+    {"heading_1_is_truncated",              300, 200, 1,  {{{315, 196}, {285, 196}, {289, 211}}}},
+    {"nose_in_column_600",                  584, 200, 0,  {{{600, 200}, {571, 192}, {571, 208}}}},
+};
 
-TEST(ShipOutlineStart, IsTheTriangleOfTheResetShip)
+INSTANTIATE_TEST_SUITE_P(ShipOutline, Example, ::testing::ValuesIn(kExamples), TCaseName{});
+
+TEST(ShipOutline, AtTheStartIsTheTriangleOfTheResetShip)
 {
     TGameState state{};
     TScriptedRandom random;

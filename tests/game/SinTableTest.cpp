@@ -1,11 +1,13 @@
 // The heading table as InitGame builds it: exact bits, signs, the period of
 // one turn, the cosine reading and the three entries that are almost zero.
+// Catches a table computed in double precision or by another formula (a bit
+// off), a sign flipped, a wrapped table where the frame reads past one turn,
+// and the half turns rounded to an exact 0.
 #include "game/GameState.h"
 #include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -14,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // Outside the multiples of 12 the table holds only six magnitudes.
 struct TMagnitude {
@@ -58,15 +58,15 @@ TSinTable TableFromInitGame()
     return state.sinTable;
 }
 
-class SinTableEntry : public ::testing::TestWithParam<int> {
+class Entry : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite() { table_ = TableFromInitGame(); }
     static TSinTable table_;
 };
 
-TSinTable SinTableEntry::table_{};
+TSinTable Entry::table_{};
 
-TEST_P(SinTableEntry, HasTheBitsOfItsMagnitudeAndSign)
+TEST_P(Entry, HasTheBitsOfItsMagnitudeAndSign)
 {
     const int i = GetParam();
     const float value = table_[i];
@@ -79,9 +79,10 @@ TEST_P(SinTableEntry, HasTheBitsOfItsMagnitudeAndSign)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllIndexes, SinTableEntry, ::testing::Range(0, kSinTableSize),
+// Rows are the table's own indexes, so each is named by its angle.
+INSTANTIATE_TEST_SUITE_P(SinTable, Entry, ::testing::Range(0, kSinTableSize),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return "Entry" + std::to_string(info.param);
+                             return "sine_of_" + std::to_string(15 * info.param) + "_degrees";
                          });
 
 TEST(SinTable, RepeatsAfterOneTurnExceptAtTheHalfTurn)

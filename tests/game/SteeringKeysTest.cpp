@@ -1,5 +1,8 @@
 // Space, Left and Right: the arrow pressed last decides, releasing an arrow
 // stops the turn only if it is the one turning, other keys do nothing.
+// Catches a release of the other arrow stopping the turn, auto-repeats that
+// toggle, keys compared by their low byte alone, keys that write other
+// fields, and held keys that carry into the next game.
 #include "game/FrameStep.h"
 #include "game/GameClock.h"
 #include "game/GameState.h"
@@ -41,18 +44,18 @@ constexpr TKeyAction D = TKeyAction::Down;
 constexpr TKeyAction U = TKeyAction::Up;
 
 const TKeySequenceCase kSequences[] = {
-    {"LastArrowDecidesAndOnlyItsReleaseStops", tuNone, true,
+    {"the_last_arrow_decides_and_only_its_release_stops", tuNone, true,
      {{D, vkLeft, tuLeft, true},
       {D, vkRight, tuRight, true},
       {U, vkLeft, tuRight, true},
       {U, vkRight, tuNone, true}}},
-    {"ReleasingTheLaterArrowStopsThoughTheOtherIsHeld", tuNone, true,
+    {"releasing_the_later_arrow_stops_though_the_other_is_held", tuNone, true,
      {{D, vkLeft, tuLeft, true},
       {D, vkRight, tuRight, true},
       {U, vkRight, tuNone, true},
       {D, vkLeft, tuLeft, true},  // the held Left's next auto-repeat
       {U, vkLeft, tuNone, true}}},
-    {"RepeatedKeyDownsNeitherCountNorToggle", tuNone, true,
+    {"repeated_key_downs_neither_count_nor_toggle", tuNone, true,
      {{D, vkRight, tuRight, true},
       {D, vkRight, tuRight, true},
       {D, vkRight, tuRight, true},
@@ -61,22 +64,22 @@ const TKeySequenceCase kSequences[] = {
       {D, vkSpace, tuRight, false},
       {U, vkSpace, tuRight, true},
       {U, vkRight, tuNone, true}}},
-    {"ArrowUpsThatChangeNothing", tuNone, true,
+    {"arrow_ups_that_change_nothing", tuNone, true,
      {{U, vkLeft, tuNone, true},
       {U, vkRight, tuNone, true},
       {D, vkRight, tuRight, true},
       {U, vkLeft, tuRight, true},
       {D, vkLeft, tuLeft, true},
       {U, vkRight, tuLeft, true}}},
-    {"SpaceUpWhenThrustIsAlreadyOff", tuNone, true,
+    {"space_up_when_thrust_is_already_off", tuNone, true,
      {{U, vkSpace, tuNone, true}, {U, vkSpace, tuNone, true}}},
-    {"SpaceAndArrowsAreIndependent", tuNone, true,
+    {"space_and_arrows_are_independent", tuNone, true,
      {{D, vkSpace, tuNone, false},
       {D, vkLeft, tuLeft, false},
       {U, vkSpace, tuLeft, true},
       {D, vkSpace, tuLeft, false},
       {U, vkLeft, tuNone, false}}},
-    {"OtherKeysDoNothingWhileSteering", tuLeft, false,
+    {"other_keys_do_nothing_while_steering", tuLeft, false,
      {{D, vkUp, tuLeft, false},
       {U, vkUp, tuLeft, false},
       {D, vkDown, tuLeft, false},
@@ -89,12 +92,12 @@ const TKeySequenceCase kSequences[] = {
       {U, vkControl, tuLeft, false},
       {D, 'A', tuLeft, false},
       {U, 'A', tuLeft, false}}},
-    {"OtherKeysDoNothingWhileCoasting", tuNone, true,
+    {"other_keys_do_nothing_while_coasting", tuNone, true,
      {{D, vkUp, tuNone, true},
       {D, vkDown, tuNone, true},
       {D, vkF2, tuNone, true},
       {U, vkF2, tuNone, true}}},
-    {"TheWholeSixteenBitCodeIsCompared", tuNone, true,
+    {"the_whole_16_bit_code_is_compared", tuNone, true,
      {{D, 0x0120, tuNone, true},
       {D, 0x0125, tuNone, true},
       {D, 0xFF27, tuNone, true},
@@ -104,9 +107,9 @@ const TKeySequenceCase kSequences[] = {
       {U, 0x1020, tuRight, false}}},
 };
 
-class SteeringKeys : public ::testing::TestWithParam<TKeySequenceCase> {};
+class Sequence : public ::testing::TestWithParam<TKeySequenceCase> {};
 
-TEST_P(SteeringKeys, SetTheSteeringFieldsAfterEachEvent)
+TEST_P(Sequence, SetsTheSteeringFieldsAfterEachEvent)
 {
     const TKeySequenceCase &c = GetParam();
     TGameState state{};
@@ -130,12 +133,9 @@ TEST_P(SteeringKeys, SetTheSteeringFieldsAfterEachEvent)
     EXPECT_EQ(FieldsOtherThanSteering(state), untouched) << "keys write only the two fields";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, SteeringKeys, ::testing::ValuesIn(kSequences),
-                         [](const ::testing::TestParamInfo<TKeySequenceCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SteeringKeys, Sequence, ::testing::ValuesIn(kSequences), TCaseName{});
 
-TEST(SteeringKeysBetweenGames, ChangeTheFieldsButTheNextStartClearsThem)
+TEST(SteeringKeys, BetweenGamesChangeTheFieldsButTheNextStartClearsThem)
 {
     TGameState state{};
     TScriptedRandom random;

@@ -1,6 +1,9 @@
 // Two whole games without a window: frames every 30 ms and a tick every
 // second, delivered in time order while their timers are on, with key events
-// between frames and a scripted random source.
+// between frames and a scripted random source. Catches what the single
+// operations pass one by one but a game gets wrong together: a count of
+// frames or seconds off, a best score lost between games, a second seeding,
+// a target or a key state carried into the next game.
 #include "game/FrameStep.h"
 #include "game/GameClock.h"
 #include "game/GameState.h"
@@ -30,9 +33,6 @@ struct TGameLog {
     std::vector<int> pickupFrames;
 };
 
-constexpr int kFrameMs = 30;
-constexpr int kTickMs = 1000;
-
 // StartGame, then the two timers as the window would deliver them: frame k at
 // k * 30 ms, tick s at s * 1000 ms, the frame first when both fall due at once
 // (the frame timer is started first). Ends when both timers are off.
@@ -47,7 +47,7 @@ TGameLog PlayGame(TGameState &state, TScriptedRandom &random, TRecordingDisplay 
             ADD_FAILURE() << "the game did not end";
             break;
         }
-        if (frame * kFrameMs <= tick * kTickMs) {
+        if (frame * kFrameIntervalMs <= tick * kSecondIntervalMs) {
             if (display.IsOn(TSwitch::Timer1)) {
                 for (const TKeyEvent &k : keys) {
                     if (k.beforeFrame != frame)
@@ -82,12 +82,6 @@ std::vector<std::string> CaptionsOf(const TEvents &events, TStatusItem item)
         if (e.kind == TDisplayEvent::TKind::Caption && e.item == item)
             texts.push_back(e.text);
     return texts;
-}
-
-std::u16string ExpectedMessage(const std::string &digits)
-{
-    return u"\u6642\u9593\u5207\u308C\uFF5E\r\rYour Score:"
-           + std::u16string(digits.begin(), digits.end());
 }
 
 std::vector<std::string> Countdown()
@@ -145,7 +139,7 @@ TEST(WholeGame, TwoGamesKeepTheBestScoreAndOneRandomSequence)
     EXPECT_EQ(TEvents(events1.end() - 6, events1.end()),
               (TEvents{Caption(TStatusItem::N03, "0"), Enabled(TSwitch::Timer1, false),
                        Enabled(TSwitch::Timer2, false), Enabled(TSwitch::New1, true),
-                       Caption(TStatusItem::N02, "3"), Message(ExpectedMessage("3"))}));
+                       Caption(TStatusItem::N02, "3"), Message(TimeUpMessage("3"))}));
 
     // Game 2: nothing pressed. The first target sits 19 above the resting
     // ship and is taken at once; the next one is out of reach.
@@ -163,7 +157,7 @@ TEST(WholeGame, TwoGamesKeepTheBestScoreAndOneRandomSequence)
     const TEvents events2 = display.Take();
     EXPECT_EQ(CaptionsOf(events2, TStatusItem::N02), (std::vector<std::string>{"3"}));
     ASSERT_FALSE(events2.empty());
-    EXPECT_EQ(events2.back(), Message(ExpectedMessage("1")));
+    EXPECT_EQ(events2.back(), Message(TimeUpMessage("1")));
 
     // One seeding for the run; the second game went on with the same source.
     EXPECT_EQ(random.seeds.size(), 1u);

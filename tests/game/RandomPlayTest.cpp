@@ -3,10 +3,12 @@
 // frames while the frame timer runs, a tick while the second timer runs),
 // and after every step the state must stay within its ranges and agree with
 // small independent models of the steering keys, the target, the score,
-// the clock and the best score.
+// the clock and the best score. Catches what no single case thought of: an
+// order of keys, frames and seconds that breaks a range or a rule, a state
+// that drifts over thousands of games, and a best score that slips.
 //
 // Every run is reproducible from its seed. To replay one, or to try others:
-//   SPINDART_SEEDS=1234,99 reliability_tests --gtest_filter='RandomPlay*'
+//   SPINDART_SEEDS=1234,99 game_tests --gtest_filter='*RandomPlay*'
 // SPINDART_FRAMES_PER_SEED makes each seed play longer or shorter.
 
 #include "game/DisplayEffects.h"
@@ -16,12 +18,12 @@
 #include "game/Playfield.h"
 #include "game/RandomSource.h"
 #include "game/SteeringKeys.h"
+#include "tests/game/GameFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -38,11 +40,9 @@ constexpr std::uint64_t kDefaultSeeds[] = {1,          2,         3,          0x
                                            20240611u,  77,        987654321u, 0xdeadbeefu};
 constexpr std::int64_t kDefaultFramesPerSeed = 250'000;
 
-// Start values that a new game must show, whatever the last one left.
-constexpr std::int32_t kStartX = 300, kStartY = 380, kStartHeading = 6;
-constexpr std::int32_t kSecondsPerGame = 30;
-constexpr std::int32_t kTargetMaxX = 587, kTargetMaxY = 387;
-constexpr std::int32_t kReach = 19;  // taken when at most this far in both axes
+constexpr std::int32_t kTargetMaxX = kTargetMin + kTargetSpanX - 1;
+constexpr std::int32_t kTargetMaxY = kTargetMin + kTargetSpanY - 1;
+constexpr std::int32_t kReach = kPickupReach - 1;  // taken when at most this far in both axes
 
 std::vector<std::uint64_t> SeedsToRun()
 {
@@ -74,10 +74,7 @@ std::string Describe(const TGameState &s)
     return out.str();
 }
 
-bool SameBits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+bool SameBits(float a, float b) { return Bits(a) == Bits(b); }
 
 bool SameTable(const TSinTable &a, const TSinTable &b)
 {
@@ -106,7 +103,7 @@ const char *BrokenInvariant(const TGameState &s)
         return "velocity outside -64..64";
     if (s.score < 0)
         return "negative score";
-    if (s.timeLeft < 0 || s.timeLeft > kSecondsPerGame)
+    if (s.timeLeft < 0 || s.timeLeft > kGameSeconds)
         return "timeLeft outside 0..30";
     return nullptr;
 }
@@ -114,14 +111,15 @@ const char *BrokenInvariant(const TGameState &s)
 // Generator numbers from the test's own engine, never from the clock. Some
 // are pushed to the ends of the range and some aim the target at the ship,
 // so that both extremes and the edge of the pickup square come up often.
-class TScriptedRandom final : public TRandomSource {
+// Unlike TScriptedRandom it never runs dry: it picks each number as asked.
+class TAimingRandom final : public TRandomSource {
 public:
     struct TDraw {
         std::int32_t n;
         std::int32_t value;
     };
 
-    TScriptedRandom(std::mt19937 &engine, const TGameState &state) : engine_(engine), state_(state) {}
+    TAimingRandom(std::mt19937 &engine, const TGameState &state) : engine_(engine), state_(state) {}
 
     void Seed(std::uint64_t) override { ++seedCalls; }
 
@@ -174,9 +172,11 @@ private:
     const TGameState &state_;
 };
 
-// Stands in for the window: remembers what the rules switched and wrote.
-// The message box returns at once, as if the player closed it immediately.
-class TRecordingDisplay final : public TDisplayEffects {
+// Stands in for the window: remembers what the rules last switched and
+// wrote. Unlike TRecordingDisplay it keeps no list of calls, which over two
+// million frames would only grow. The message box returns at once, as if the
+// player closed it immediately.
+class TLatestDisplay final : public TDisplayEffects {
 public:
     void SetCaption(TStatusItem item, std::string_view text) override
     {
@@ -304,7 +304,7 @@ private:
             // comparison with it. For those the ship stays at rest, so that
             // once the score is there no target is met by chance.
             random_.aimChance = 1.0;
-            random_.aimSpread = TScriptedRandom::kGenerousSpread;
+            random_.aimSpread = TAimingRandom::kGenerousSpread;
             random_.wantedScore = std::max(0, bestSoFar_ + (roll < 4 ? roll - 1 : 3 * roll));
             thrustKey_ = roll >= 4;
         }
@@ -373,18 +373,7 @@ private:
             return false;
         before_ = state_;
         StartGame(state_, display_);
-        TGameState expected = before_;
-        expected.targetX = 0;
-        expected.targetY = 0;
-        expected.shipX = kStartX;
-        expected.shipY = kStartY;
-        expected.velX = 0.0f;
-        expected.velY = 0.0f;
-        expected.heading = kStartHeading;
-        expected.turn = tuNone;
-        expected.thrustOff = true;
-        expected.score = 0;
-        expected.timeLeft = kSecondsPerGame;
+        const TGameState expected = WithStartValues(before_);
         if (!Check(SameState(state_, expected) && SameTable(state_.sinTable, table_),
                    "a new game does not start from the start values (hiScore and the table kept)"))
             return false;
@@ -494,8 +483,8 @@ private:
         TickSecond(state_, display_);
         ++ticks_;
         TGameState expected = before_;
-        expected.timeLeft = kSecondsPerGame - ticks_;
-        const bool over = ticks_ == kSecondsPerGame;
+        expected.timeLeft = kGameSeconds - ticks_;
+        const bool over = ticks_ == kGameSeconds;
         if (over) {
             bestSoFar_ = std::max(bestSoFar_, before_.score);
             expected.hiScore = bestSoFar_;
@@ -515,11 +504,8 @@ private:
             return false;
         if (!Check(display_.n02 == std::to_string(state_.hiScore), "the best score shown is not hiScore"))
             return false;
-        std::u16string expectedEnd = u"Your Score:";
-        for (char c : std::to_string(state_.score))
-            expectedEnd.push_back(static_cast<char16_t>(c));
         if (!Check(display_.messages == messages + 1 && !display_.messageWhileRunning
-                       && display_.message.ends_with(expectedEnd),
+                       && display_.message == TimeUpMessage(std::to_string(state_.score)),
                    "the end of a game did not show its score once, with the timers stopped"))
             return false;
         if (!Check(state_.hiScore >= state_.score, "hiScore is below the score of the game just ended"))
@@ -550,7 +536,7 @@ private:
         if (!PressKeys() || !StartNewGame())
             return;
         while (display_.timer2) {
-            if (!Check(ticks_ < kSecondsPerGame, "the game outlasted 30 seconds"))
+            if (!Check(ticks_ < kGameSeconds, "the game outlasted 30 seconds"))
                 return;
             for (int f = FramesThisSecond(); f > 0 && display_.timer1; --f)
                 if (!PressKeys() || !StepOneFrame())
@@ -558,15 +544,15 @@ private:
             if (!PressKeys() || !TickOneSecond())
                 return;
         }
-        if (!Check(ticks_ == kSecondsPerGame, "the game did not last exactly 30 seconds"))
+        if (!Check(ticks_ == kGameSeconds, "the game did not last exactly 30 seconds"))
             return;
         ++coverage.games;
     }
 
     std::mt19937 engine_;
     TGameState state_{};
-    TScriptedRandom random_;
-    TRecordingDisplay display_;
+    TAimingRandom random_;
+    TLatestDisplay display_;
     TSinTable table_{};
     TGameState before_{};
     // The models: the steering fields as the keys say, the best score.
@@ -580,9 +566,9 @@ private:
     std::string failure_;
 };
 
-class RandomPlay : public testing::TestWithParam<std::uint64_t> {};
+class Seed : public testing::TestWithParam<std::uint64_t> {};
 
-TEST_P(RandomPlay, KeepsTheRulesFrameAfterFrame)
+TEST_P(Seed, KeepsTheRulesFrameAfterFrame)
 {
     const std::uint64_t seed = GetParam();
     SCOPED_TRACE("seed " + std::to_string(seed) + "; replay with SPINDART_SEEDS="
@@ -611,9 +597,10 @@ TEST_P(RandomPlay, KeepsTheRulesFrameAfterFrame)
     EXPECT_GT(c.maxScore, 100) << "no game took many targets";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomPlay, testing::ValuesIn(SeedsToRun()),
+// Rows are seeds, so each is named by its number.
+INSTANTIATE_TEST_SUITE_P(RandomPlay, Seed, testing::ValuesIn(SeedsToRun()),
                          [](const testing::TestParamInfo<std::uint64_t> &info) {
-                             return "Seed" + std::to_string(info.param);
+                             return "seed_" + std::to_string(info.param);
                          });
 
 }  // namespace
