@@ -1,4 +1,7 @@
 // Pixels of drawn frames: field, target disk, ship and its wrap copies.
+// Catches a ship copy missing or doubled at an edge or corner, a disk of the
+// wrong size, blended edges that add colours, and a frame drawn over the
+// last one instead of a black field.
 #include "game/GameState.h"
 #include "game/Playfield.h"
 #include "tests/ui/UiFakes.h"
@@ -29,9 +32,10 @@ struct TFrameCase {
     std::vector<TPixel> pixels;
 };
 
+// Failure output names the case instead of dumping its bytes.
 void PrintTo(const TFrameCase &c, std::ostream *os) { *os << c.name; }
 
-class FrameDrawing : public ::testing::TestWithParam<TFrameCase> {
+class FrameDrawing : public ::testing::Test {
 protected:
     QImage draw(std::int32_t x, std::int32_t y, std::int32_t heading, std::uint16_t tx,
                 std::uint16_t ty)
@@ -53,43 +57,45 @@ protected:
 constexpr std::uint16_t kFarX = 60, kFarY = 60;
 
 const TFrameCase kFrames[] = {
-    {"StartTriangle", 300, 380, 6, kFarX, kFarY,
+    {"ship_at_the_start", 300, 380, 6, kFarX, kFarY,
      {{300, 364, kAqua}, {292, 393, kAqua}, {308, 393, kAqua}, {300, 380, kAqua},
       {300, 362, kBlack}, {290, 394, kBlack}, {310, 394, kBlack}}},
-    {"HeadingZero", 300, 200, 0, kFarX, kFarY,
+    {"heading_0_points_right", 300, 200, 0, kFarX, kFarY,
      {{316, 200, kAqua}, {287, 192, kAqua}, {287, 208, kAqua}, {318, 200, kBlack}}},
-    {"HeadingTwelve", 300, 200, 12, kFarX, kFarY,
+    {"heading_12_points_left", 300, 200, 12, kFarX, kFarY,
      {{284, 200, kAqua}, {313, 208, kAqua}, {313, 192, kAqua}, {282, 200, kBlack}}},
-    {"HeadingOneTruncates", 300, 200, 1, kFarX, kFarY,
+    {"heading_1_truncates_each_corner", 300, 200, 1, kFarX, kFarY,
      {{315, 196, kAqua}, {285, 196, kAqua}, {289, 211, kAqua}, {317, 195, kBlack}}},
-    {"NoseInColumn600HasNoCopy", 584, 200, 0, kFarX, kFarY,
+    {"nose_in_column_600_has_no_copy", 584, 200, 0, kFarX, kFarY,
      {{599, 200, kAqua}, {571, 192, kAqua}, {0, 200, kBlack}, {1, 200, kBlack}}},
-    {"CopyShowsNoseAtLeftEdge", 585, 200, 0, kFarX, kFarY,
+    {"nose_past_column_600_shows_a_copy_at_the_left_edge", 585, 200, 0, kFarX, kFarY,
      {{1, 200, kAqua}, {599, 200, kAqua}, {572, 192, kAqua}, {2, 200, kBlack}}},
-    {"ShipBeyondRightEdgeShowsOnlyItsCopy", 616, 200, 12, kFarX, kFarY,
+    {"ship_beyond_the_right_edge_shows_only_its_copy", 616, 200, 12, kFarX, kFarY,
      {{0, 200, kAqua}, {29, 208, kAqua}, {29, 192, kAqua}, {16, 200, kAqua},
       {599, 200, kBlack}, {598, 204, kBlack}}},
-    {"CopyAboveTheTopIsClippedAway", 300, 385, 6, kFarX, kFarY,
+    {"copy_above_the_top_is_clipped_away", 300, 385, 6, kFarX, kFarY,
      {{300, 369, kAqua}, {292, 398, kAqua}, {300, 0, kBlack}, {300, 1, kBlack}}},
-    {"ShipBelowTheBottomShowsOnlyItsCopy", 300, 416, 18, kFarX, kFarY,
+    {"ship_below_the_bottom_shows_only_its_copy", 300, 416, 18, kFarX, kFarY,
      {{300, 32, kAqua}, {308, 3, kAqua}, {292, 3, kAqua}, {300, 16, kAqua},
       {300, 399, kBlack}, {300, 398, kBlack}}},
-    {"CornerDrawsThreeTrianglesNotFour", 600, 400, 0, kFarX, kFarY,
+    {"corner_draws_three_triangles_not_four", 600, 400, 0, kFarX, kFarY,
      {{595, 398, kAqua}, {5, 398, kAqua}, {595, 1, kAqua}, {5, 1, kBlack}, {2, 0, kBlack}}},
-    {"DiskAtTheTopLeftExtreme", 300, 380, 6, 36, 36,
+    {"disk_at_the_top_left_extreme", 300, 380, 6, 36, 36,
      {{36, 36, kRed}, {28, 36, kRed}, {43, 36, kRed}, {36, 28, kRed}, {36, 43, kRed},
       {27, 36, kBlack}, {44, 36, kBlack}, {36, 27, kBlack}, {36, 44, kBlack},
       {28, 28, kBlack}, {43, 43, kBlack}}},
-    {"DiskAtTheBottomRightExtreme", 300, 200, 6, 587, 387,
+    {"disk_at_the_bottom_right_extreme", 300, 200, 6, 587, 387,
      {{587, 387, kRed}, {579, 387, kRed}, {594, 387, kRed}, {587, 379, kRed}, {587, 394, kRed},
       {578, 387, kBlack}, {595, 387, kBlack}, {587, 378, kBlack}, {587, 395, kBlack}}},
-    {"ShipCoversTheDisk", 300, 200, 6, 300, 200,
+    {"ship_covers_the_disk", 300, 200, 6, 300, 200,
      {{300, 200, kAqua}, {300, 195, kAqua}, {293, 200, kRed}, {307, 200, kRed}}},
 };
 
+class Frame : public FrameDrawing, public ::testing::WithParamInterface<TFrameCase> {};
+
 }  // namespace
 
-TEST_P(FrameDrawing, PaintsTheExpectedPixels)
+TEST_P(Frame, PaintsTheExpectedPixels)
 {
     const TFrameCase &c = GetParam();
     const QImage frame = draw(c.shipX, c.shipY, c.heading, c.targetX, c.targetY);
@@ -97,8 +103,7 @@ TEST_P(FrameDrawing, PaintsTheExpectedPixels)
         EXPECT_EQ(pixel(frame, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FrameDrawing, ::testing::ValuesIn(kFrames),
-                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(FrameDrawing, Frame, ::testing::ValuesIn(kFrames), TCaseName{});
 
 TEST_F(FrameDrawing, UsesOnlyTheThreeColoursAndCopiesTheWholeFrame)
 {
@@ -137,70 +142,4 @@ TEST_F(FrameDrawing, EachFrameStartsFromABlackField)
     EXPECT_EQ(pixel(second, 100, 100), kBlack);  // last frame's target
     EXPECT_EQ(pixel(second, 310, 200), kBlack);  // last frame's ship
     EXPECT_EQ(pixel(second, 500, 350), kRed);
-}
-
-// A visible playfield in a window of its own, as the screen shows it.
-class ShownPlayfield {
-public:
-    ShownPlayfield()
-    {
-        window.resize(600, 400);
-        window.show();
-        state.sinTable = MakeSinTable();
-    }
-
-    QImage draw(std::int32_t x, std::int32_t y, std::int32_t heading)
-    {
-        state.shipX = x;
-        state.shipY = y;
-        state.heading = heading;
-        DrawFrame(state, {100, 100}, bg, fg);
-        return shown();
-    }
-
-    QImage shown()
-    {
-        fg.repaint();
-        return fg.grab().toImage();
-    }
-
-    QWidget window;
-    TImage bg{600, 400};
-    TImage fg{600, 400, &window};
-    TGameState state{};
-};
-
-TEST(Playfield, ShowsTheFaceColourUntilTheFirstFrameThenKeepsTheLastOne)
-{
-    ShownPlayfield field;
-    EXPECT_FALSE(field.fg.HasPicture());
-    const QColor face = field.fg.palette().color(QPalette::Button);
-    EXPECT_EQ(field.shown().pixelColor(300, 200), face);
-
-    const QImage shown = field.draw(300, 380, 6);
-    EXPECT_EQ(shown.pixelColor(100, 100), kRed);
-    EXPECT_EQ(shown.pixelColor(300, 380), kAqua);
-    EXPECT_EQ(shown.pixelColor(10, 10), kBlack);
-
-    // A repaint with no new frame shows the same picture.
-    field.fg.hide();
-    field.fg.show();
-    EXPECT_EQ(field.shown().pixelColor(100, 100), kRed);
-}
-
-// Run with QT_SCALE_FACTOR=2: every frame pixel becomes a crisp 2 x 2 block.
-TEST(HighDensity, ScalesTheFrameWithoutBlending)
-{
-    ShownPlayfield field;
-    const QImage shown = field.draw(300, 200, 3);
-    const int ratio = qRound(shown.devicePixelRatio());
-    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2) {
-        ASSERT_EQ(ratio, 2);
-    }
-    ASSERT_EQ(shown.width(), 600 * ratio);
-    const QImage &frame = field.fg.Picture();
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, frame.pixel(x / ratio, y / ratio) & 0xFFFFFF)
-                << "at (" << x << ", " << y << ") with ratio " << ratio;
 }

@@ -1,4 +1,8 @@
-// The end-of-game box, opened by the last second of a game.
+// The end-of-game box, opened by the last second of a game: its text, one
+// OK button that Enter and Esc both press, and the game already over behind
+// it. Catches carriage returns that a style does not break on, a box opened
+// while the timers still run, a best score shown only after the box, and a
+// font without the Japanese line.
 #include "tests/ui/UiFakes.h"
 #include "ui/Form1.h"
 #include "ui/MessageBox.h"
@@ -35,7 +39,7 @@ void whenBoxOpens(std::function<void(QMessageBox &)> look, Qt::Key closeKey = Qt
 
 TEST(EndOfGame, BoxShowsTheScoreAfterBothTimersStopped)
 {
-    TForm1 form(queuedRandom({}));
+    TForm1 form(LenientRandom({}));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.New1Click();
@@ -48,7 +52,7 @@ TEST(EndOfGame, BoxShowsTheScoreAfterBothTimersStopped)
         looked = true;
         EXPECT_EQ(box.windowTitle(), "Spindart");
         EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
-        EXPECT_EQ(box.text(), QString::fromUtf16(u"\u6642\u9593\u5207\u308C\uFF5E\n\nYour Score:7"));
+        EXPECT_EQ(box.text(), TimeUpBoxText(u"7"));
         ASSERT_EQ(box.buttons().size(), 1);
         EXPECT_EQ(box.buttons()[0]->text().remove('&'), "OK");
         EXPECT_EQ(box.defaultButton(), box.buttons()[0]);
@@ -68,7 +72,7 @@ TEST(EndOfGame, BoxShowsTheScoreAfterBothTimersStopped)
 
 TEST(EndOfGame, EscapeClosesTheBoxToo)
 {
-    TForm1 form(queuedRandom({}));
+    TForm1 form(LenientRandom({}));
     form.show();
     form.New1Click();
     form.state.timeLeft = 1;
@@ -91,7 +95,7 @@ TEST(EndOfGame, BoxFontCoversTheJapaneseLine)
         const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
         const QStringList families = label->font().families();
-        for (char16_t c : std::u16string_view(u"\u6642\u9593\u5207\u308C\uFF5E")) {
+        for (char16_t c : kTimeUp) {
             bool covered = false;
             for (const QString &family : families) {
                 QFont font(label->font());
@@ -102,6 +106,6 @@ TEST(EndOfGame, BoxFontCoversTheJapaneseLine)
                                  << " draws U+" << std::hex << int(c);
         }
     });
-    ShowGameMessage(nullptr, QString::fromUtf16(u"\u6642\u9593\u5207\u308C\uFF5E\r\rYour Score:3"));
+    ShowGameMessage(nullptr, QString::fromStdU16String(TimeUpMessage("3")));
     EXPECT_TRUE(looked);
 }

@@ -1,35 +1,30 @@
-// Helpers shared by the window tests.
+// What the window tests share that needs Qt: a lenient scripted random
+// source for a window, the three colours of the playfield, the end-of-game
+// text as the box lays it out, and a window shown and active. The game-level
+// doubles and helpers live in tests/game/GameFakes.h.
 #pragma once
 
-#include "game/RandomSource.h"
+#include "tests/game/GameFakes.h"
+#include "ui/Form1.h"
+
+#include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <QMenuBar>
+#include <QString>
+#include <QTest>
 
-#include <deque>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
-// Returns queued numbers; once they run out, always the lower end.
-class TQueuedRandom final : public TRandomSource {
-public:
-    explicit TQueuedRandom(std::deque<std::int32_t> numbers) : numbers_(std::move(numbers)) {}
-    void Seed(std::uint64_t) override {}
-    std::int32_t Next(std::int32_t) override
-    {
-        if (numbers_.empty())
-            return 0;
-        const std::int32_t n = numbers_.front();
-        numbers_.pop_front();
-        return n;
-    }
-
-private:
-    std::deque<std::int32_t> numbers_;
-};
-
-inline std::unique_ptr<TRandomSource> queuedRandom(std::deque<std::int32_t> numbers)
+// A window's random source: the queued numbers, then 0 for ever, since the
+// window's own timers may run more frames than a test planned for.
+inline std::unique_ptr<TRandomSource> LenientRandom(std::initializer_list<std::int32_t> numbers)
 {
-    return std::make_unique<TQueuedRandom>(std::move(numbers));
+    return std::make_unique<TScriptedRandom>(TWhenDry::GiveZero, numbers);
 }
 
 inline const QColor kBlack(0, 0, 0);
@@ -40,3 +35,37 @@ inline QColor pixel(const QImage &image, int x, int y)
 {
     return image.pixelColor(x, y);
 }
+
+// The end-of-game message as the box shows it: the carriage returns become
+// line breaks.
+inline QString TimeUpBoxText(std::u16string_view digits)
+{
+    return QString::fromUtf16(kTimeUp.data(), kTimeUp.size()) + QStringLiteral("\n\nYour Score:")
+           + QString::fromUtf16(digits.data(), digits.size());
+}
+
+// The window shown and active, with four numbers queued that put the first
+// target at (136, 236).
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    bool playing() const
+    {
+        return !form.New1.Enabled() && form.Timer1->Enabled() && form.Timer2->Enabled();
+    }
+
+    void clickItem(const TMenuItem &item)
+    {
+        const QRect where = form.MainMenu1->actionGeometry(item.Action());
+        QTest::mouseClick(form.MainMenu1, Qt::LeftButton, {}, where.center());
+    }
+
+    TForm1 form{LenientRandom({100, 200, 300, 150})};
+};

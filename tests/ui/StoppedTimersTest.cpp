@@ -1,8 +1,12 @@
 // The real frame and second timers around the edges of a game: nothing
 // ticks before Start, under the end-of-game box or between games, and the
 // first frame and the first second come one whole interval after Start.
+// Catches a timer left running (a wake-up every 30 ms for nothing, or a
+// frame under the box), a stale tick from the last game, and a Start that
+// runs a frame or a second at once.
 #include "game/GameClock.h"
 #include "game/GameState.h"
+#include "game/Playfield.h"
 #include "ui/Form1.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +20,6 @@
 #include <optional>
 
 namespace {
-
-// A ship drifting up one pixel a frame, thrust off: every frame moves it,
-// so the distance it has gone counts the frames (it wraps only after 364).
-constexpr std::int32_t kStartY = 380;
 
 // What a frame or a countdown step would change.
 struct TSnapshot {
@@ -106,6 +106,8 @@ protected:
         return at;
     }
 
+    // The ship drifts up one pixel a frame, thrust off: every frame moves it,
+    // so the distance it has gone counts the frames (it wraps only after 364).
     std::int32_t framesRun() const { return kStartY - form.state.shipY; }
 
     TForm1 form;

@@ -1,0 +1,83 @@
+// The playfield as the screen shows it: the window's face colour until the
+// first frame, then always the last frame, and on a screen of twice the
+// pixel density each frame pixel as a crisp 2 x 2 block. Catches a
+// playfield that flashes black or garbage before a game, loses its picture
+// on a repaint, or is smoothed when scaled.
+#include "game/GameState.h"
+#include "tests/ui/UiFakes.h"
+#include "ui/Components.h"
+#include "ui/FrameDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+namespace {
+
+// A visible playfield in a window of its own, as the screen shows it.
+class ShownPlayfield {
+public:
+    ShownPlayfield()
+    {
+        window.resize(600, 400);
+        window.show();
+        state.sinTable = MakeSinTable();
+    }
+
+    QImage draw(std::int32_t x, std::int32_t y, std::int32_t heading)
+    {
+        state.shipX = x;
+        state.shipY = y;
+        state.heading = heading;
+        DrawFrame(state, {100, 100}, bg, fg);
+        return shown();
+    }
+
+    QImage shown()
+    {
+        fg.repaint();
+        return fg.grab().toImage();
+    }
+
+    QWidget window;
+    TImage bg{600, 400};
+    TImage fg{600, 400, &window};
+    TGameState state{};
+};
+
+}  // namespace
+
+TEST(Playfield, ShowsTheFaceColourUntilTheFirstFrameThenKeepsTheLastOne)
+{
+    ShownPlayfield field;
+    EXPECT_FALSE(field.fg.HasPicture());
+    const QColor face = field.fg.palette().color(QPalette::Button);
+    EXPECT_EQ(field.shown().pixelColor(300, 200), face);
+
+    const QImage shown = field.draw(300, 380, 6);
+    EXPECT_EQ(shown.pixelColor(100, 100), kRed);
+    EXPECT_EQ(shown.pixelColor(300, 380), kAqua);
+    EXPECT_EQ(shown.pixelColor(10, 10), kBlack);
+
+    // A repaint with no new frame shows the same picture.
+    field.fg.hide();
+    field.fg.show();
+    EXPECT_EQ(field.shown().pixelColor(100, 100), kRed);
+}
+
+// Run with QT_SCALE_FACTOR=2: every frame pixel becomes a crisp 2 x 2 block.
+TEST(HighDensity, ScalesTheFrameWithoutBlending)
+{
+    ShownPlayfield field;
+    const QImage shown = field.draw(300, 200, 3);
+    const int ratio = qRound(shown.devicePixelRatio());
+    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2) {
+        ASSERT_EQ(ratio, 2);
+    }
+    ASSERT_EQ(shown.width(), 600 * ratio);
+    const QImage &frame = field.fg.Picture();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, frame.pixel(x / ratio, y / ratio) & 0xFFFFFF)
+                << "at (" << x << ", " << y << ") with ratio " << ratio;
+}
