@@ -1,13 +1,13 @@
 # Included by tests/CMakeLists.txt in sanitizer builds (SPINDART_SANITIZE=ON):
-# every test in every folder runs with these sanitizer options and with the
-# leak suppressions in lsan.supp.
+# every test in every folder below it runs with these sanitizer options and
+# with the leak suppressions in lsan.supp, next to this file.
 #
 # CTest reads the file below before it starts any test, and the environment
 # it sets there is inherited by every test process, including programs that
 # a test starts itself (the real game under the virtual X server).
-set(spindart_sanitizer_options ${CMAKE_CURRENT_BINARY_DIR}/SanitizerOptions.ctest.cmake)
+set(spindart_sanitizer_options ${CMAKE_CURRENT_BINARY_DIR}/Sanitizers.ctest.cmake)
 file(CONFIGURE OUTPUT ${spindart_sanitizer_options} @ONLY CONTENT [[
-# Generated from tests/reliability/SanitizerOptions.cmake.
+# Generated from cmake/Sanitizers.cmake.
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1:report_error_type=1")
 set(ENV{LSAN_OPTIONS} "suppressions=@CMAKE_CURRENT_LIST_DIR@/lsan.supp:print_suppressions=0")
