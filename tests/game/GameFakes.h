@@ -274,6 +274,23 @@ inline std::u16string TimeUpMessage(std::string_view digits)
     return text;
 }
 
+// A run's state right after InitGame, for tests that need no numbers drawn.
+inline TGameState AfterInitGame()
+{
+    TGameState state{};
+    TScriptedRandom random;
+    InitGame(state, random);
+    return state;
+}
+
+// A new game's state, before its first frame.
+inline TGameState AfterResetGame()
+{
+    TGameState state = AfterInitGame();
+    ResetGame(state);
+    return state;
+}
+
 // A fresh game: InitGame, then ResetGame; the ship at rest at its start.
 class FrameStep : public ::testing::Test {
 protected:
@@ -289,6 +306,14 @@ protected:
     {
         state.targetX = x;
         state.targetY = y;
+    }
+
+    void PutShip(std::int32_t x, std::int32_t y, float velX, float velY)
+    {
+        state.shipX = x;
+        state.shipY = y;
+        state.velX = velX;
+        state.velY = velY;
     }
 
     TGameState state{};

@@ -26,10 +26,7 @@ TEST_P(Truncation, MovesByTheVelocityCutTowardZero)
 {
     const TTruncationCase &c = GetParam();
     PutTarget(kTargetMin, kTargetMin);
-    state.shipX = 300;
-    state.shipY = 200;
-    state.velX = c.velX;
-    state.velY = c.velY;
+    PutShip(300, 200, c.velX, c.velY);
 
     Step();
 
@@ -64,10 +61,7 @@ TEST_P(Drift, KeepsItsVelocityForEverWithoutThrust)
 {
     const TDriftCase &c = GetParam();
     PutTarget(c.targetX, c.targetY);
-    state.shipX = 300;
-    state.shipY = 200;
-    state.velX = c.velX;
-    state.velY = c.velY;
+    PutShip(300, 200, c.velX, c.velY);
     state.turn = tuLeft;  // turning without thrust changes no speed
 
     for (int frame = 1; frame <= 400; ++frame) {
@@ -112,10 +106,7 @@ TEST_P(Wrap, CorrectsEachAxisAtMostOnce)
     ASSERT_EQ(c.startX + static_cast<std::int32_t>(c.velX), c.movedX) << "case set-up";
     ASSERT_EQ(c.startY - static_cast<std::int32_t>(c.velY), c.movedY) << "case set-up";
     PutTarget(587, 36);
-    state.shipX = c.startX;
-    state.shipY = c.startY;
-    state.velX = c.velX;
-    state.velY = c.velY;
+    PutShip(c.startX, c.startY, c.velX, c.velY);
 
     Step();
 

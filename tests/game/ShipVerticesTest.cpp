@@ -38,7 +38,6 @@ class EveryHeading : public ::testing::TestWithParam<THeadingCase> {
 protected:
     void SetUp() override
     {
-        InitGame(state, random);
         // The outline depends on its arguments and the table only, not on
         // the ship fields of the state.
         state.shipX = 50;
@@ -46,8 +45,7 @@ protected:
         state.heading = (GetParam().heading + 7) % kHeadings;
     }
 
-    TGameState state{};
-    TScriptedRandom random;
+    TGameState state = AfterInitGame();
 };
 
 TEST_P(EveryHeading, MatchesTheTableAroundAnyCentre)
@@ -80,9 +78,7 @@ class Example : public ::testing::TestWithParam<TAbsoluteCase> {};
 TEST_P(Example, GivesThesePoints)
 {
     const TAbsoluteCase &c = GetParam();
-    TGameState state{};
-    TScriptedRandom random;
-    InitGame(state, random);
+    const TGameState state = AfterInitGame();
 
     EXPECT_EQ(ShipVertices(state.sinTable, c.cx, c.cy, c.heading), c.points);
 }
@@ -99,10 +95,7 @@ INSTANTIATE_TEST_SUITE_P(ShipOutline, Example, ::testing::ValuesIn(kExamples), T
 
 TEST(ShipOutline, AtTheStartIsTheTriangleOfTheResetShip)
 {
-    TGameState state{};
-    TScriptedRandom random;
-    InitGame(state, random);
-    ResetGame(state);
+    const TGameState state = AfterResetGame();
 
     const TTriangle actual = ShipVertices(state.sinTable, state.shipX, state.shipY, state.heading);
 

@@ -50,13 +50,7 @@ std::optional<std::uint32_t> ExpectedBits(int i)
     return std::nullopt;
 }
 
-TSinTable TableFromInitGame()
-{
-    TGameState state{};
-    TScriptedRandom random;
-    InitGame(state, random);
-    return state.sinTable;
-}
+TSinTable TableFromInitGame() { return AfterInitGame().sinTable; }
 
 class Entry : public ::testing::TestWithParam<int> {
 protected:

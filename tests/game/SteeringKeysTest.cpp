@@ -112,10 +112,7 @@ class Sequence : public ::testing::TestWithParam<TKeySequenceCase> {};
 TEST_P(Sequence, SetsTheSteeringFieldsAfterEachEvent)
 {
     const TKeySequenceCase &c = GetParam();
-    TGameState state{};
-    TScriptedRandom random;
-    InitGame(state, random);
-    ResetGame(state);
+    TGameState state = AfterResetGame();
     state.turn = c.startTurn;
     state.thrustOff = c.startThrustOff;
     const auto untouched = FieldsOtherThanSteering(state);

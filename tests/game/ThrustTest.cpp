@@ -117,11 +117,8 @@ TEST_P(Clamp, HoldsEachComponentWithin64)
 {
     const TClampCase &c = GetParam();
     PutTarget(kTargetMin, kTargetMin);
-    state.shipX = 300;
-    state.shipY = 200;
+    PutShip(300, 200, c.velX, c.velY);
     state.heading = c.heading;
-    state.velX = c.velX;
-    state.velY = c.velY;
     state.thrustOff = false;
 
     Step();
