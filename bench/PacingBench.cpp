@@ -11,12 +11,19 @@
 // for comparison, how evenly a bare thread in the same process kept a 30 ms
 // beat over the same 30 seconds; its own CPU time is left out of the game's.
 //
+// Beside them, the figures the floor window (FloorWindow.cpp) prints for
+// itself: CPU time and wake-ups per frame, the wake-ups summed over the
+// process's threads less the bare thread's own, and the bytes presented per
+// frame: the area of the playfield the window repainted, in device pixels,
+// 4 bytes each.
+//
 // --dump FILE writes each frame's time from Start, its interval and the CPU
 // time the GUI thread spent since the frame before, one frame a line.
 //
 // Runs on whatever platform Qt picks: a (virtual) X display, or
 // QT_QPA_PLATFORM=offscreen.
 
+#include "bench/ProcessCost.h"
 #include "game/GameClock.h"
 #include "ui/Form1.h"
 
@@ -24,6 +31,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,6 +95,7 @@ public:
     std::vector<double> intervals;  // ms
     std::vector<double> lateness;   // ms
     double cpuSeconds = 0;
+    long wakeups = 0;  // its own context switches, left out of the game's
 
 private:
     void run(TClock::time_point gameStart)
@@ -108,6 +117,7 @@ private:
                 intervals.push_back(ms(now - last));
             last = now;
         }
+        wakeups = ThreadWakeups();
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         cpuSeconds = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
@@ -120,9 +130,9 @@ private:
 // Sees every event before its receiver does; keeps only the times.
 class TTickObserver : public QObject {
 public:
-    TTickObserver(const QObject *frameTimer, const QObject *secondTimer,
+    TTickObserver(const QObject *frameTimer, const QObject *secondTimer, const QWidget *field,
                   TReferenceTicker &reference)
-        : frameTimer_(frameTimer), secondTimer_(secondTimer), reference_(reference)
+        : frameTimer_(frameTimer), secondTimer_(secondTimer), field_(field), reference_(reference)
     {
         frames.reserve(2048);
         seconds.reserve(64);
@@ -134,6 +144,7 @@ public:
         start = TClock::now();
         startCpu = processCpuSeconds();
         startSwitches = contextSwitches();
+        startWakeups = ProcessWakeups();
         reference_.Start(start);
     }
 
@@ -148,10 +159,14 @@ public:
             }
             else if (watched == secondTimer_)
                 seconds.push_back(TClock::now());
+        } else if (event->type() == QEvent::Paint && watched == field_) {
+            presentedBytes += PresentedBytes(static_cast<QPaintEvent *>(event)->region(),
+                                             field_->devicePixelRatioF());
         } else if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
             end = TClock::now();
             endCpu = processCpuSeconds();
             endSwitches = contextSwitches();
+            endWakeups = ProcessWakeups();
             watching_ = false;
             ended = true;
             reference_.RequestStop();
@@ -164,11 +179,14 @@ public:
     TClock::time_point start, end;
     double startCpu = 0, endCpu = 0;
     long startSwitches = 0, endSwitches = 0;
+    long startWakeups = 0, endWakeups = 0;
+    double presentedBytes = 0;
     bool ended = false;
 
 private:
     const QObject *frameTimer_;
     const QObject *secondTimer_;
+    const QWidget *field_;
     TReferenceTicker &reference_;
     bool watching_ = false;
 };
@@ -199,7 +217,7 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     TReferenceTicker reference;
-    TTickObserver observer(&form.Timer1->Timer(), &form.Timer2->Timer(), reference);
+    TTickObserver observer(&form.Timer1->Timer(), &form.Timer2->Timer(), form.fg, reference);
     app.installEventFilter(&observer);
     form.show();
 
@@ -301,5 +319,12 @@ int main(int argc, char *argv[])
     std::printf("reference_cpu_ms = %.1f\n", reference.cpuSeconds * 1000.0);
     std::printf("game_cpu_percent = %.2f\n", 100.0 * cpuMs / gameMs);
     std::printf("game_context_switches = %ld\n", observer.endSwitches - observer.startSwitches);
+    const double frames = std::max<double>(1, static_cast<double>(f.size()));
+    std::printf("device_pixel_ratio = %.2f\n", form.fg->devicePixelRatioF());
+    std::printf("cpu_us_per_frame = %.1f\n", 1000.0 * cpuMs / frames);
+    std::printf("wakeups_per_frame = %.2f\n",
+                static_cast<double>(observer.endWakeups - observer.startWakeups - reference.wakeups)
+                    / frames);
+    std::printf("presented_bytes_per_frame = %.0f\n", observer.presentedBytes / frames);
     return 0;
 }

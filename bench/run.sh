@@ -19,7 +19,8 @@ out=$build/bench-results
 runs=${SPINDART_BENCH_RUNS:-11}  # start-up runs of each program
 mkdir -p "$out"
 
-for f in "$bin/frame_bench" "$bin/pacing_bench" "$bin/bare_window" "$bin/window_watch" "$game"; do
+for f in "$bin/frame_bench" "$bin/pacing_bench" "$bin/bare_window" "$bin/window_watch" \
+         "$bin/floor_window" "$game"; do
     [ -x "$f" ] || { echo "bench/run.sh: $f is missing; build with -DSPINDART_BENCH=ON" >&2; exit 2; }
 done
 
@@ -99,6 +100,13 @@ echo "== idle: the game's window open, no game, 10 s"
 "$bin/window_watch" --name Spindart --settle 1000 --idle 10 -- "$game" 2>"$out/idle.err" \
     | tee "$out/idle.txt"
 
+echo
+echo "== presenting: a whole game against the floor window, on X11 and on Wayland (about 7 min)"
+# Servers of their own (scripts/spindart_drive.py): Xvfb, and a headless sway.
+platforms=${SPINDART_BENCH_PLATFORMS:-x11,wayland}
+"$(dirname "$0")/present.py" "$build" --platforms "$platforms" --runs "${SPINDART_BENCH_PRESENT_RUNS:-3}" \
+    2>"$out/present.err" | tee "$out/present.txt"
+
 # The table.
 f=$out/frame.txt p=$out/pacing.txt
 ratio=$(get whole_frame_over_floor "$f")
@@ -132,7 +140,18 @@ row "  same machine, bare thread: p99 / largest" \
 row "game length, Start to message" "$length s" "30.00 s +- 50 ms" \
     "$(met "$length >= 29.95 && $length <= 30.05")"
 row "  of which: Start to the 30th second tick" "$(get last_second_tick_s "$p") s" "-" ""
-row "CPU over the game" "$cpu % of a core" "<= 3 %" "$(met "$cpu <= 3")"
+row "CPU over the game (pacing run above)" "$cpu % of a core" "-" ""
+pr=$out/present.txt
+for platform in ${platforms//,/ }; do
+    g() { get "${platform}_game_$1" "$pr"; }
+    fl() { get "${platform}_floor_$1" "$pr"; }
+    r=$(get "${platform}_cpu_ratio" "$pr")
+    row "$platform: CPU a frame, game / floor" "$(g cpu_us_per_frame) / $(fl cpu_us_per_frame) us" "-" ""
+    row "$platform: CPU, game / floor" "${r:-none}" "<= 1.3" "$(met "${r:-99} <= 1.3")"
+    row "$platform: wake-ups a frame, game / floor" "$(g wakeups_per_frame) / $(fl wakeups_per_frame)" "-" ""
+    row "$platform: bytes presented a frame, game / floor" \
+        "$(g presented_bytes_per_frame) / $(fl presented_bytes_per_frame)" "-" ""
+done
 # The same game on Wayland, against the same goals.
 wframes=$(get frames "$pw") wmean=$(get frame_interval_mean_ms "$pw")
 wp99=$(get frame_interval_p99_ms "$pw") wlength=$(get game_length_s "$pw")
@@ -146,7 +165,7 @@ row "Wayland: frame interval, median / largest" \
 row "Wayland: frame interval, 99th percentile" "${wp99:--} ms" "<= 32 ms" "$(wmet "$wp99 <= 32")"
 row "Wayland: game length, Start to message" "${wlength:--} s" "30.00 s +- 50 ms" \
     "$(wmet "$wlength >= 29.95 && $wlength <= 30.05")"
-row "Wayland: CPU over the game" "${wcpu:--} % of a core" "<= 3 %" "$(wmet "$wcpu <= 3")"
+row "Wayland: CPU over the game (pacing run above)" "${wcpu:--} % of a core" "-" ""
 row "start-up to window mapped: game / bare" "$game_map / $bare_map ms" "-" ""
 row "start-up, game / bare" "$map_ratio" "<= 1.2" "$(met "$map_ratio <= 1.2")"
 row "  CPU used by then: game / bare" "$game_cpu / $bare_cpu ms" "-" ""

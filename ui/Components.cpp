@@ -1,6 +1,12 @@
 #include "ui/Components.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 QColor ToQColor(TColor color)
 {
@@ -38,10 +44,24 @@ TRect TCanvas::ClipRect() const
     return {0, 0, owner_.image().width(), owner_.image().height()};
 }
 
+void TCanvas::inked(const QRect &box)
+{
+    owner_.ink_ += box & QRect(QPoint(0, 0), owner_.image().size());
+}
+
 void TCanvas::FillRect(const TRect &r)
 {
-    QPainter p(&owner_.image());
-    p.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), ToQColor(brush_));
+    QImage &image = owner_.image();
+    const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QPainter p(&image);
+    p.fillRect(box, ToQColor(brush_));
+    p.end();
+    if (box.contains(image.rect())) {
+        owner_.plain_ = image.pixel(0, 0);
+        owner_.ink_ = QRegion();
+    } else {
+        inked(box);
+    }
     owner_.changed();
 }
 
@@ -53,6 +73,9 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     // With a one-pixel pen Qt's outline reaches one past the rectangle's
     // width and height.
     p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    p.end();
+    // A pixel of slack all round: the pen may reach it.
+    inked(QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1));
     owner_.changed();
 }
 
@@ -65,42 +88,218 @@ void TCanvas::Polygon(std::span<const QPoint> points)
     // Qt's aliased outline can stop a pixel short of a vertex on the right or
     // bottom; the outline goes through every point.
     p.drawPoints(points.data(), static_cast<int>(points.size()));
+    p.end();
+    if (!points.empty()) {
+        QRect box(points.front(), QSize(1, 1));
+        for (const QPoint &point : points)
+            box |= QRect(point, QSize(1, 1));
+        inked(box.adjusted(-1, -1, 1, 1));
+    }
     owner_.changed();
 }
+
+namespace {
+
+// Columns are compared in blocks this wide: fine enough that the ship and the
+// target on the same rows stay apart, coarse enough to keep the region small.
+constexpr int kColumnBlock = 8;
+
+using TBlockMask = std::vector<std::uint64_t>;
+
+// Copies source into dest (same size, 32-bit pixels) where they differ
+// within `within`, and returns the pixels that differed: per row, the blocks
+// of columns with a change; rows with the same blocks are merged into one
+// band of rectangles. Outside `within` the two must already be equal.
+QRegion copyNotingChanges(QImage &dest, const QImage &source, const QRegion &within)
+{
+    const int width = source.width();
+    const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
+    TBlockMask band((blocks + 63) / 64), row(band.size());
+    const QRect rows = within.boundingRect() & source.rect();
+    int bandTop = rows.top();
+    std::vector<QRect> rects;
+
+    const auto closeBand = [&](int bottom) {
+        for (int b = 0; b < blocks;) {
+            if (!(band[b / 64] >> (b % 64) & 1)) {
+                ++b;
+                continue;
+            }
+            const int first = b;
+            while (b < blocks && (band[b / 64] >> (b % 64) & 1))
+                ++b;
+            const int right = std::min(b * kColumnBlock, width);
+            rects.emplace_back(first * kColumnBlock, bandTop, right - first * kColumnBlock,
+                               bottom - bandTop);
+        }
+    };
+
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const auto *s = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *d = reinterpret_cast<QRgb *>(dest.scanLine(y));
+        std::fill(row.begin(), row.end(), 0);
+        for (const QRect &span : within) {
+            if (y < span.top() || y > span.bottom())
+                continue;
+            const int from = std::max(span.left(), 0) / kColumnBlock;
+            const int to = std::min(span.right(), width - 1) / kColumnBlock;
+            for (int b = from; b <= to; ++b) {
+                const int x = b * kColumnBlock;
+                const std::size_t n = static_cast<std::size_t>(std::min(kColumnBlock, width - x));
+                if (std::memcmp(s + x, d + x, n * sizeof(QRgb)) != 0) {
+                    row[b / 64] |= std::uint64_t{1} << (b % 64);
+                    std::memcpy(d + x, s + x, n * sizeof(QRgb));
+                }
+            }
+        }
+        if (row != band) {
+            closeBand(y);
+            band.swap(row);
+            bandTop = y;
+        }
+    }
+    closeBand(rows.bottom() + 1);
+
+    QRegion changed;
+    if (!rects.empty())
+        changed.setRects(rects.data(), static_cast<int>(rects.size()));
+    return changed;
+}
+
+}  // namespace
 
 void TCanvas::CopyRect(const TRect &dest, const TCanvas &source, const TRect &sourceRect)
 {
-    QPainter p(&owner_.image());
+    QImage &to = owner_.image();
+    const TImage &fromImage = source.owner_;
+    const QImage &from = *fromImage.picture_;
+    const QRect whole = to.rect();
+    const QRect destRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
+    const QRect fromRect(sourceRect.left, sourceRect.top, sourceRect.right - sourceRect.left,
+                         sourceRect.bottom - sourceRect.top);
+    // The frame's copy, bg whole into fg: compared while copied, so that the
+    // screen is told about the few pixels that changed and no others. When
+    // both pictures are the same plain colour outside their drawn boxes,
+    // only those boxes can differ.
+    if (destRect == whole && fromRect == whole && from.size() == to.size()
+        && from.format() == to.format() && to.depth() == 32) {
+        const bool samePlain = owner_.plain_ && fromImage.plain_ && *owner_.plain_ == *fromImage.plain_;
+        const QRegion within = samePlain ? owner_.ink_ + fromImage.ink_ : QRegion(whole);
+        const QRegion changed = copyNotingChanges(to, from, within);
+        owner_.plain_ = fromImage.plain_;
+        owner_.ink_ = fromImage.ink_;
+        owner_.changed(changed);
+        return;
+    }
+    QPainter p(&to);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top),
-                source.owner_.image(),
-                QRect(sourceRect.left, sourceRect.top, sourceRect.right - sourceRect.left,
-                      sourceRect.bottom - sourceRect.top));
+    p.drawImage(destRect, from, fromRect);
+    p.end();
+    inked(destRect);
     owner_.changed();
 }
 
-TImage::TImage(int width, int height, QWidget *parent) : QWidget(parent)
+TImage::TImage(int width, int height, QWidget *parent)
+    : QWidget(parent), pictureSize_(width, height)
 {
-    setFixedSize(width, height);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    fitToScale();
+}
+
+int TImage::WholeScale(qreal devicePixelRatio)
+{
+    return std::max(1, static_cast<int>(std::lround(devicePixelRatio)));
+}
+
+QSize TImage::SizeFor(QSize pictureSize, qreal devicePixelRatio)
+{
+    const int n = WholeScale(devicePixelRatio);
+    // 1200 / 1.5 must stay 800, not become 801 through rounding error.
+    const auto logical = [&](int pixels) {
+        return static_cast<int>(std::ceil(pixels * n / devicePixelRatio - 1e-6));
+    };
+    return {logical(pictureSize.width()), logical(pictureSize.height())};
+}
+
+QRect TImage::ToWidget(const QRect &pictureRect) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const qreal k = WholeScale(dpr) / dpr;
+    const int left = static_cast<int>(std::floor(pictureRect.left() * k + 1e-6));
+    const int top = static_cast<int>(std::floor(pictureRect.top() * k + 1e-6));
+    const int right = static_cast<int>(std::ceil((pictureRect.right() + 1) * k - 1e-6));
+    const int bottom = static_cast<int>(std::ceil((pictureRect.bottom() + 1) * k - 1e-6));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void TImage::fitToScale()
+{
+    const qreal dpr = devicePixelRatioF();
+    sizedFor_ = dpr;
+    const QSize fitting = SizeFor(pictureSize_, dpr);
+    if (minimumSize() != fitting || maximumSize() != fitting)
+        setFixedSize(fitting);
+}
+
+bool TImage::event(QEvent *event)
+{
+    // A move to another screen or a new scale on this one: the new size
+    // repaints the whole picture.
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+    case QEvent::Show:
+        fitToScale();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 TCanvas &TImage::Canvas()
 {
     if (!picture_) {
-        picture_.emplace(size(), QImage::Format_RGB32);
+        picture_.emplace(pictureSize_, QImage::Format_RGB32);
         picture_->fill(Qt::white);
+        plain_ = picture_->pixel(0, 0);
+        ink_ = QRegion();
+        shownWhole_ = false;
     }
     return canvas_;
 }
 
 void TImage::changed()
 {
-    if (isVisible())
+    if (isVisible()) {
+        shownWhole_ = true;
         update();
+    }
 }
 
-void TImage::paintEvent(QPaintEvent *)
+void TImage::changed(const QRegion &pictureRegion)
+{
+    if (!isVisible())
+        return;
+    if (!shownWhole_) {
+        // Until now the screen showed the face colour, not the picture.
+        shownWhole_ = true;
+        repaint();
+        return;
+    }
+    if (pictureRegion.isEmpty())
+        return;
+    QRegion area;
+    for (const QRect &r : pictureRegion)
+        area += ToWidget(r);
+    // Painted now, from the frame's own tick: a posted update would cost the
+    // event loop another pass for every frame.
+    repaint(area);
+}
+
+void TImage::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     if (!picture_) {
@@ -108,6 +307,36 @@ void TImage::paintEvent(QPaintEvent *)
         p.fillRect(rect(), palette().color(QPalette::Button));
         return;
     }
-    // Scaled only on high-density screens, nearest neighbour, so pixels stay crisp.
-    p.drawImage(rect(), *picture_);
+    const qreal dpr = devicePixelRatioF();
+    if (dpr != sizedFor_) {
+        // The scale changed with no event to say so (Qt before 6.6 on some
+        // platforms): take the new size once this paint is over.
+        QMetaObject::invokeMethod(this, [this] { fitToScale(); }, Qt::QueuedConnection);
+    }
+    const int n = WholeScale(dpr);
+    const QRect whole(QPoint(0, 0), picture_->size());
+    const QRect field(0, 0, whole.width() * n, whole.height() * n);  // device pixels
+    const QSize device(static_cast<int>(std::ceil(width() * dpr)),
+                       static_cast<int>(std::ceil(height() * dpr)));
+    // Past the field, where a fractional scale leaves part of a logical pixel.
+    if (device.width() > field.width() || device.height() > field.height()) {
+        p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        p.fillRect(QRect(field.width(), 0, device.width() - field.width(), device.height()),
+                   Qt::black);
+        p.fillRect(QRect(0, field.height(), field.width(), device.height() - field.height()),
+                   Qt::black);
+    }
+    // One picture pixel to n x n device pixels, nearest neighbour: crisp at
+    // any scale, and a plain copy at n = 1.
+    p.setWorldTransform(QTransform::fromScale(n / dpr, n / dpr));
+    const qreal k = dpr / n;
+    for (const QRect &r : event->region()) {
+        const int left = static_cast<int>(std::floor(r.left() * k + 1e-6));
+        const int top = static_cast<int>(std::floor(r.top() * k + 1e-6));
+        const int right = static_cast<int>(std::ceil((r.right() + 1) * k - 1e-6));
+        const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * k - 1e-6));
+        const QRect source = QRect(left, top, right - left, bottom - top) & whole;
+        if (!source.isEmpty())
+            p.drawImage(source.topLeft(), *picture_, source);
+    }
 }

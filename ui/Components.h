@@ -65,7 +65,10 @@ struct TRect {
 class TImage;
 
 // Drawing on a picture with a one-pixel pen and a solid brush, no
-// antialiasing. Every operation marks the picture as changed.
+// antialiasing. Every operation marks the picture as changed, and notes the
+// box it drew in: after a fill of the whole picture, the picture is that one
+// colour outside those boxes, which lets a copy find what changed by looking
+// inside them alone.
 class TCanvas {
 public:
     explicit TCanvas(TImage &owner) : owner_(owner) {}
@@ -82,15 +85,26 @@ public:
     void CopyRect(const TRect &dest, const TCanvas &source, const TRect &sourceRect);
 
 private:
+    void inked(const QRect &box);
+
     TImage &owner_;
     TColor pen_ = clBlack;
     TColor brush_ = 0xFFFFFF;
 };
 
 // A picture control: holds no picture until its canvas is first asked for,
-// then one 600 x 400 bitmap of its own size, white at first, for good. While
-// visible it paints that bitmap unscaled at its top-left corner, over the
-// whole area, so nothing behind it needs erasing.
+// then one bitmap of the size it was made with, white at first, for good.
+// While visible it paints that bitmap at its top-left corner, each bitmap
+// pixel a square of N x N device pixels, N the screen's device pixel ratio
+// rounded to a whole number (at least 1), so that a picture pixel never comes
+// out wider than its neighbour. Its own size follows: the bitmap's size times
+// N in device pixels, rounded up to whole logical pixels; the sliver of
+// device pixels this leaves past the bitmap's right and bottom edges is black.
+// Nothing behind it needs erasing.
+//
+// A whole-picture copy into it repaints only the picture pixels it changed;
+// every other drawing, the first picture, an expose or a change of scale
+// repaints it whole.
 class TImage : public QWidget {
 public:
     TImage(int width, int height, QWidget *parent = nullptr);
@@ -98,14 +112,31 @@ public:
     bool HasPicture() const { return picture_.has_value(); }
     const QImage &Picture() const { return *picture_; }
 
+    // N for a device pixel ratio.
+    static int WholeScale(qreal devicePixelRatio);
+    // The logical size that holds a picture of pictureSize at that ratio.
+    static QSize SizeFor(QSize pictureSize, qreal devicePixelRatio);
+    // The widget area that shows the given picture pixels.
+    QRect ToWidget(const QRect &pictureRect) const;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     friend class TCanvas;
     QImage &image() { return *picture_; }
     void changed();
+    void changed(const QRegion &pictureRegion);
+    void fitToScale();
 
+    QSize pictureSize_;
     std::optional<QImage> picture_;
+    // What the picture holds, in short: one colour (when known) outside the
+    // boxes drawn in since it was filled whole.
+    std::optional<QRgb> plain_;
+    QRegion ink_;
     TCanvas canvas_{*this};
+    bool shownWhole_ = false;  // the screen shows the picture, not the face colour
+    qreal sizedFor_ = 0;       // the device pixel ratio the size was set for
 };

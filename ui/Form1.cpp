@@ -71,8 +71,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    // The playfield is the whole client area below the menu bar.
-    fg->setFixedSize(kFieldWidth, kFieldHeight);
+    // The playfield is the whole client area below the menu bar. The
+    // picture sizes itself to the screen's scale; the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     InitGame(state, *random_);
 }
