@@ -101,6 +101,17 @@ echo "== idle: the game's window open, no game, 10 s"
     | tee "$out/idle.txt"
 
 echo
+echo "== game pad: SDL's virtual pad plugged in (pad_window); wake-ups over 10 s, idle and in a game"
+if [ -x "$bin/pad_window" ]; then
+    for run in "pad-idle:--pad" "play-nopad:--play" "play-pad:--pad --play"; do
+        echo "-- pad_window ${run#*:}"
+        # shellcheck disable=SC2086
+        "$bin/window_watch" --name Spindart --settle 1000 --idle 10 -- "$bin/pad_window" ${run#*:} \
+            2>>"$out/pad.err" | tee "$out/${run%%:*}.txt"
+    done
+fi
+
+echo
 echo "== presenting: a whole game against the floor window, on X11 and on Wayland (about 7 min)"
 # Servers of their own (scripts/spindart_drive.py): Xvfb, and a headless sway.
 platforms=${SPINDART_BENCH_PLATFORMS:-x11,wayland}
@@ -172,3 +183,13 @@ row "  CPU used by then: game / bare" "$game_cpu / $bare_cpu ms" "-" ""
 row "peak RSS (VmHWM): game / bare" "$game_hwm / $bare_hwm kB" "-" ""
 row "peak RSS, game / bare" "$hwm_ratio" "<= 1.2" "$(met "$hwm_ratio <= 1.2")"
 row "idle wake-ups, window open, no game" "$wake /s" "<= 5 /s" "$(met "$wake <= 5")"
+padidle=$(get idle_wakeups_per_s "$out/pad-idle.txt" 2>/dev/null || true)
+padhwm=$(get vmhwm_kb "$out/pad-idle.txt" 2>/dev/null || true)
+padmap=$(get map_ms "$out/pad-idle.txt" 2>/dev/null || true)
+row "idle wake-ups, a pad plugged in, no game" "${padidle:-none} /s" "<= 35 /s" "$(met "${padidle:-99} <= 35")"
+row "wake-ups in a game: no pad / a pad" \
+    "$(get idle_wakeups_per_s "$out/play-nopad.txt" 2>/dev/null || true) / $(get idle_wakeups_per_s "$out/play-pad.txt" 2>/dev/null || true) /s" "-" ""
+row "a pad plugged in: start-up (one run) / bare" "${padmap:-none} / $bare_map ms" "-" ""
+padhwmratio=$(awk -v a="${padhwm:-0}" -v b="$bare_hwm" 'BEGIN { printf "%.2f", a / b }')
+row "peak RSS with a pad, game / bare" "${padhwm:-none} / $bare_hwm kB: $padhwmratio" "<= 1.2" \
+    "$(met "$padhwmratio > 0 && $padhwmratio <= 1.2")"

@@ -51,10 +51,8 @@ TGamepad::TGamepad(TForm1 &form, const QString &devDir, const QString &sysDir)
     connect(watch_.get(), &TInputDeviceWatch::DevicesChanged, this, &TGamepad::devicesChanged);
     if (!watch_->Error().isEmpty())
         complainOnce(watch_->Error());
-    // A pad already plugged in is looked at once the window is up, so that
-    // loading SDL does not hold up the first picture.
     if (watch_->Watching() && TInputDeviceWatch::ControllerPresent(devDir, sysDir))
-        QTimer::singleShot(0, this, &TGamepad::devicesChanged);
+        QTimer::singleShot(kFirstLook, this, &TGamepad::devicesChanged);
 }
 
 TGamepad::~TGamepad() = default;
