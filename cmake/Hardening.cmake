@@ -1,7 +1,7 @@
 # Hardened binaries for every build type: position-independent executables,
 # relocations resolved at start-up and then made read-only, stack canaries,
 # and, in optimised builds, the C library's checked string and I/O calls.
-# tests/reliability/check-hardening.sh verifies the result on the program.
+# tests/packaging/check-hardening.sh verifies the result on the program.
 
 include(CheckPIESupported)
 check_pie_supported(OUTPUT_VARIABLE pie_support_log LANGUAGES CXX)
