@@ -16,10 +16,15 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick python3
     # the soak turns the X server's key auto-repeat on (xset)
     x11-xserver-utils
+    # the game on Wayland, and a headless compositor to test it on
+    qt6-wayland sway wtype grim
     # the end-of-game message is partly Japanese
     fonts-ipafont-gothic
-    # desktop integration and the Debian package
-    desktop-file-utils appstream dpkg-dev file lintian
+    # desktop integration and the Debian package: translations, icons drawn
+    # from the SVG, Debian's hardening check, and explaining a package that
+    # does not build the same twice
+    desktop-file-utils appstream dpkg-dev file lintian gettext librsvg2-bin devscripts
+    diffoscope-minimal
 )
 
 missing=()
