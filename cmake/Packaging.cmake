@@ -23,12 +23,16 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
-# The libraries come from dpkg-shlibdeps; Qt finds its X11 and Wayland
-# platform plugins at run time, so those are named by hand.
+# The libraries come from dpkg-shlibdeps. What is loaded at run time is
+# named by hand: Qt's X11 plugin (qt6-qpa-plugins) is needed; its Wayland
+# plugin (qt6-wayland, a package of its own) lets the game run natively on
+# a Wayland desktop instead of through XWayland; SDL is opened only when a
+# game pad shows up, and without it the game plays on the keyboard.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The end-of-game message is partly Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-wayland, libsdl2-2.0-0, fonts-ipafont-gothic | fonts-noto-cjk")
 # The long description; CPack puts the summary above in front of it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Spindart is a small arcade game. You steer a cyan ship over a black
 playfield that wraps around at its edges and collect the red targets,
