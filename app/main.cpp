@@ -18,6 +18,13 @@ static bool hasDisplay()
     return false;
 }
 
+static int play()
+{
+    TForm1 Form1;
+    Form1.show();
+    return QApplication::exec();
+}
+
 int main(int argc, char *argv[])
 {
     const TCommandLine command = ReadCommandLine(argc, argv);
@@ -41,7 +48,5 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/games.spindart.Spindart.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("games.spindart.Spindart"));
 
-    TForm1 Form1;
-    Form1.show();
-    return app.exec();
+    return CloseDisplay(play());
 }

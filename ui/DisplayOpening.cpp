@@ -1,5 +1,6 @@
 #include "ui/DisplayOpening.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -8,6 +9,10 @@
 #include <regex>
 
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -103,6 +108,19 @@ void OpenedDisplay()
         heldBack = nullptr;
     }
     std::fputs(printed.c_str(), stderr);
+}
+
+int CloseDisplay(int status)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return status;
+#if defined(__SANITIZE_ADDRESS__)
+    // Leaving early skips the leak check that would run at exit.
+    __lsan_do_leak_check();
+#endif
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 std::string ExplainDisplayFailure(const std::string &printed, const TDisplayEnvironment &env)

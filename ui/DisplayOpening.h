@@ -20,5 +20,12 @@ void WatchDisplayOpening();
 // Call once QApplication exists: shows what was held back, as it was.
 void OpenedDisplay();
 
+// Call once the game's window is gone, with the status to exit with, while
+// the QApplication still exists. Qt 6.4's Wayland client can wait for ever
+// on its event thread while it tears the display down; nothing is left to
+// save by then, so on Wayland the program leaves at once. Elsewhere this
+// returns the status for main to return.
+int CloseDisplay(int status);
+
 // The line for a failure, from what Qt and the libraries printed.
 std::string ExplainDisplayFailure(const std::string &printed, const TDisplayEnvironment &env);
