@@ -253,16 +253,25 @@ def count_outlines(s, shots, name):
     return len(seen)
 
 
+def shown_field(c, shots, img, name):
+    """Keeps the picture and finds the playfield on it: (x, y, w, h), or
+    None with the failure recorded."""
+    shots.add(name, img)
+    try:
+        return locate_field(img)
+    except DriveError as e:
+        c.fail("%s: %s" % (name, e))
+        return None
+
+
 def scale_check(c, shots, img, scale, name):
     """The playfield exactly 600N x 400N device pixels, N = round(scale) but
     at least 1, and every game pixel an equal N x N block."""
     n = max(1, math.floor(scale + 0.5))
-    shots.add(name, img)
-    try:
-        x, y, w, h = locate_field(img)
-    except DriveError as e:
-        c.fail("%s: %s" % (name, e))
+    found = shown_field(c, shots, img, name)
+    if not found:
         return
+    x, y, w, h = found
     log("%s: window %dx%d, playfield %dx%d at (%d, %d), want %dx%d"
         % (name, img.width, img.height, w, h, x, y, FIELD_W * n, FIELD_H * n))
     if not c.check((w, h) == (FIELD_W * n, FIELD_H * n), "%s: the playfield is %dx%d device "
@@ -307,12 +316,10 @@ def downscaled_check(c, shots, img, scale, name):
     can be whole; the game has no say in that. What is true and worth
     holding: the window is there, the playfield has that resampled size
     (give or take the blur along its edges), and the game is on it."""
-    shots.add(name, img)
-    try:
-        x, y, w, h = locate_field(img)
-    except DriveError as e:
-        c.fail("%s: %s" % (name, e))
+    found = shown_field(c, shots, img, name)
+    if not found:
         return
+    x, y, w, h = found
     want_w, want_h = round(FIELD_W * scale), round(FIELD_H * scale)
     field = img.crop(x, y, w, h)
     log("%s: window %dx%d, playfield %dx%d at (%d, %d), about %dx%d expected; "
