@@ -8,6 +8,9 @@
 // game's length), then prints the frames, its CPU time, its wake-ups (all
 // threads' context switches) and the bytes presented (the area repainted in
 // device pixels, 4 bytes each) as `key = value` lines, and quits.
+//
+// --repaint-now paints from the tick itself (QWidget::repaint) instead of
+// asking for a later paint (QWidget::update), for comparing the two.
 
 #include "bench/ProcessCost.h"
 
@@ -51,9 +54,13 @@ public:
         QRegion changed = QRegion(shipBefore) + shipBox();
         if (diskBox() != diskBefore)
             changed += QRegion(diskBefore) + diskBox();
-        update(changed);
+        if (repaintNow)
+            repaint(changed);
+        else
+            update(changed);
     }
 
+    bool repaintNow = false;
     double presentedBytes = 0;
     bool counting = false;
 
@@ -116,6 +123,7 @@ int main(int argc, char *argv[])
                                 "    Time:", "30"})
         bar->addAction(QString::fromUtf8(caption));
     auto *field = new TField;
+    field->repaintNow = args.contains(QStringLiteral("--repaint-now"));
     window.setCentralWidget(field);
     window.show();
 

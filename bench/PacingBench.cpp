@@ -240,7 +240,8 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, &app, &QApplication::quit);
         }
     });
-    closer.start();
+    // Polling only towards the end: its own wake-ups would count as the game's.
+    QTimer::singleShot(500 + (kGameSeconds - 1) * 1000, &closer, [&] { closer.start(); });
 
     // A game that never ends is a result too.
     QTimer::singleShot(45'000, &app, [] {

@@ -145,10 +145,14 @@ QRegion copyNotingChanges(QImage &dest, const QImage &source, const QRegion &wit
             const int to = std::min(span.right(), width - 1) / kColumnBlock;
             for (int b = from; b <= to; ++b) {
                 const int x = b * kColumnBlock;
-                const std::size_t n = static_cast<std::size_t>(std::min(kColumnBlock, width - x));
-                if (std::memcmp(s + x, d + x, n * sizeof(QRgb)) != 0) {
+                const int n = std::min(kColumnBlock, width - x);
+                // A few pixels at a time: a plain loop beats a call to memcmp.
+                bool same = true;
+                for (int i = 0; i < n; ++i)
+                    same &= s[x + i] == d[x + i];
+                if (!same) {
                     row[b / 64] |= std::uint64_t{1} << (b % 64);
-                    std::memcpy(d + x, s + x, n * sizeof(QRgb));
+                    std::copy_n(s + x, n, d + x);
                 }
             }
         }
@@ -292,8 +296,13 @@ void TImage::changed(const QRegion &pictureRegion)
     if (pictureRegion.isEmpty())
         return;
     QRegion area;
-    for (const QRect &r : pictureRegion)
-        area += ToWidget(r);
+    if (WholeScale(devicePixelRatioF()) == devicePixelRatioF()) {
+        // Whole scales map picture pixels to whole logical pixels: same region.
+        area = pictureRegion;
+    } else {
+        for (const QRect &r : pictureRegion)
+            area += ToWidget(r);
+    }
     // Painted now, from the frame's own tick: a posted update would cost the
     // event loop another pass for every frame.
     repaint(area);
