@@ -326,13 +326,15 @@ void TImage::paintEvent(QPaintEvent *event)
     const QRect field(0, 0, whole.width() * n, whole.height() * n);  // device pixels
     const QSize device(static_cast<int>(std::ceil(width() * dpr)),
                        static_cast<int>(std::ceil(height() * dpr)));
-    // Past the field, where a fractional scale leaves part of a logical pixel.
+    // Past the field, where a fractional scale leaves part of a logical
+    // pixel: the window's face colour, so the field keeps its exact size.
     if (device.width() > field.width() || device.height() > field.height()) {
+        const QColor face = palette().color(QPalette::Button);
         p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
         p.fillRect(QRect(field.width(), 0, device.width() - field.width(), device.height()),
-                   Qt::black);
+                   face);
         p.fillRect(QRect(0, field.height(), field.width(), device.height() - field.height()),
-                   Qt::black);
+                   face);
     }
     // One picture pixel to n x n device pixels, nearest neighbour: crisp at
     // any scale, and a plain copy at n = 1.

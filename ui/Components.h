@@ -99,7 +99,8 @@ private:
 // rounded to a whole number (at least 1), so that a picture pixel never comes
 // out wider than its neighbour. Its own size follows: the bitmap's size times
 // N in device pixels, rounded up to whole logical pixels; the sliver of
-// device pixels this leaves past the bitmap's right and bottom edges is black.
+// device pixels this leaves past the bitmap's right and bottom edges shows
+// the face colour.
 // Nothing behind it needs erasing.
 //
 // A whole-picture copy into it repaints only the picture pixels it changed;

@@ -39,7 +39,9 @@ public:
 
     TGameState state{};
 
-    // Event handlers: each hands its event to one game operation.
+    // Event handlers. Each is where its window event meets the rules: the
+    // frame tick steps the game and then draws it; the others call the one
+    // operation their event stands for.
     void Timer1Timer();
     void FormCreate();
     void FormKeyDown(std::uint16_t &Key, Qt::KeyboardModifiers Shift);

@@ -30,7 +30,7 @@ struct TScaleCase {
 const TScaleCase kScales[] = {
     {1.0, 1, {600, 400}},
     {1.25, 1, {480, 320}},
-    {1.5, 2, {800, 534}},   // 1200 x 801 device pixels: one black row below
+    {1.5, 2, {800, 534}},   // 1200 x 801 device pixels: one row of face colour below
     {1.75, 2, {686, 458}},  // 1201 x 802 (1200.5 x 801.5, rounded up)
     {2.0, 2, {600, 400}},
 };
@@ -95,12 +95,13 @@ TEST_F(Scale, TheFieldIsTheFrameWithEachPixelAnEqualSquare)
     ASSERT_GE(shown.width(), device.width());
     ASSERT_GE(shown.height(), device.height());
 
+    const QRgb face = fg.palette().color(QPalette::Button).rgb() & 0xFFFFFF;
     for (const QImage *picture : {&shown, &whole}) {
         for (int y = 0; y < device.height(); ++y)
             for (int x = 0; x < device.width(); ++x) {
                 const QRgb expected = x < kFieldWidth * n && y < kFieldHeight * n
                                           ? frame.pixel(x / n, y / n) & 0xFFFFFF
-                                          : 0;  // the sliver past the field is black
+                                          : face;  // the sliver past the field
                 ASSERT_EQ(picture->pixel(x, y) & 0xFFFFFF, expected)
                     << (picture == &shown ? "shown" : "whole repaint") << " at (" << x << ", "
                     << y << ")";
