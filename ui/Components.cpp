@@ -106,11 +106,11 @@ constexpr int kColumnBlock = 8;
 
 using TBlockMask = std::vector<std::uint64_t>;
 
-// The pixels in which source and dest (same size, 32-bit pixels) differ
-// within `within`: per row, the blocks of columns with a change; rows with
-// the same blocks are merged into one band of rectangles. Outside `within`
-// the two must already be equal.
-QRegion changedBlocks(const QImage &dest, const QImage &source, const QRegion &within)
+// Copies source into dest (same size, 32-bit pixels) where they differ
+// within `within`, and returns the pixels that differed: per row, the blocks
+// of columns with a change; rows with the same blocks are merged into one
+// band of rectangles. Outside `within` the two must already be equal.
+QRegion copyNotingChanges(QImage &dest, const QImage &source, const QRegion &within)
 {
     const int width = source.width();
     const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
@@ -136,7 +136,7 @@ QRegion changedBlocks(const QImage &dest, const QImage &source, const QRegion &w
 
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
         const auto *s = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        const auto *d = reinterpret_cast<const QRgb *>(dest.constScanLine(y));
+        auto *d = reinterpret_cast<QRgb *>(dest.scanLine(y));
         std::fill(row.begin(), row.end(), 0);
         for (const QRect &span : within) {
             if (y < span.top() || y > span.bottom())
@@ -150,8 +150,10 @@ QRegion changedBlocks(const QImage &dest, const QImage &source, const QRegion &w
                 bool same = true;
                 for (int i = 0; i < n; ++i)
                     same &= s[x + i] == d[x + i];
-                if (!same)
+                if (!same) {
                     row[b / 64] |= std::uint64_t{1} << (b % 64);
+                    std::copy_n(s + x, n, d + x);
+                }
             }
         }
         if (row != band) {
@@ -179,16 +181,15 @@ void TCanvas::CopyRect(const TRect &dest, const TCanvas &source, const TRect &so
     const QRect destRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
     const QRect fromRect(sourceRect.left, sourceRect.top, sourceRect.right - sourceRect.left,
                          sourceRect.bottom - sourceRect.top);
-    // The frame's copy, bg whole into fg: compared first, so that the screen
-    // is told about the few pixels that changed and no others. When both
-    // pictures are the same plain colour outside their drawn boxes, only
-    // those boxes can differ.
+    // The frame's copy, bg whole into fg: compared while copied, so that the
+    // screen is told about the few pixels that changed and no others. When
+    // both pictures are the same plain colour outside their drawn boxes,
+    // only those boxes can differ.
     if (destRect == whole && fromRect == whole && from.size() == to.size()
         && from.format() == to.format() && to.depth() == 32) {
         const bool samePlain = owner_.plain_ && fromImage.plain_ && *owner_.plain_ == *fromImage.plain_;
         const QRegion within = samePlain ? owner_.ink_ + fromImage.ink_ : QRegion(whole);
-        const QRegion changed = changedBlocks(to, from, within);
-        std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+        const QRegion changed = copyNotingChanges(to, from, within);
         owner_.plain_ = fromImage.plain_;
         owner_.ink_ = fromImage.ink_;
         owner_.changed(changed);
