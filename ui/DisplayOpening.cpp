@@ -10,10 +10,6 @@
 
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 int savedStderr = -1;         // the real standard error while it is held back
@@ -114,10 +110,9 @@ int CloseDisplay(int status)
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return status;
-#if defined(__SANITIZE_ADDRESS__)
-    // Leaving early skips the leak check that would run at exit.
-    __lsan_do_leak_check();
-#endif
+    // This also skips the leak check a sanitizer build makes at exit. Made
+    // any earlier, while Qt still runs, that check takes fontconfig's caches
+    // for leaks. Leaks are still checked on X11 and in every window test.
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
