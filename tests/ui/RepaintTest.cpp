@@ -197,3 +197,20 @@ TEST_F(Repaint, ThePiecemealWindowEqualsAWholeRepaintOfTheLastFrame)
             ASSERT_EQ(shown.pixel(px * n, py * n) & 0xFFFFFF, frame.pixel(px, py) & 0xFFFFFF)
                 << "at (" << px << ", " << py << ")";
 }
+
+TEST_F(Repaint, AFrameAfterManyIsTheSameFrameDrawnAfresh)
+{
+    // The pictures keep what they were drawn with from frame to frame; none
+    // of it may show through. The 60th frame after 59 others must be the
+    // frame a fresh pair of pictures gets, pixel for pixel, in bg and in fg.
+    TFrame last{};
+    for (int frame = 0; frame < 60; ++frame) {
+        last = {100 + 9 * frame % 517, 400 - 7 * frame % 384, frame % 24,
+                static_cast<std::uint16_t>(40 + 13 * (frame / 10)), 200};
+        draw(last);
+    }
+    TImage freshBg{kFieldWidth, kFieldHeight}, freshFg{kFieldWidth, kFieldHeight};
+    DrawFrame(state, {last.targetX, last.targetY}, freshBg, freshFg);
+    EXPECT_EQ(bg.Picture(), freshBg.Picture());
+    EXPECT_EQ(fg.Picture(), freshFg.Picture());
+}
