@@ -53,8 +53,16 @@ void TCanvas::FillRect(const TRect &r)
 {
     QImage &image = owner_.image();
     const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const QColor colour = ToQColor(brush_);
     QPainter p(&image);
-    p.fillRect(box, ToQColor(brush_));
+    if (box.contains(image.rect()) && owner_.plain_ == colour.rgb()) {
+        // The picture is already this colour outside the boxes drawn in
+        // since its last fill: writing those boxes fills it whole.
+        for (const QRect &drawn : owner_.ink_)
+            p.fillRect(drawn, colour);
+    } else {
+        p.fillRect(box, colour);
+    }
     p.end();
     if (box.contains(image.rect())) {
         owner_.plain_ = image.pixel(0, 0);
