@@ -28,12 +28,13 @@ constexpr const char *kHelp =
     "\n"
     "Other Qt options, such as -reverse, are accepted too.\n";
 
-}  // namespace
-
+// "spindart 1.1.0"
 std::string VersionText()
 {
     return std::string("spindart ") + SPINDART_VERSION;
 }
+
+}  // namespace
 
 TCommandLine ReadCommandLine(int argc, char *argv[])
 {

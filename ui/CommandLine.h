@@ -15,6 +15,3 @@ struct TCommandLine {
 // (-platform, -style, ...) through to QApplication. Anything else is an
 // error, exit code 2: the game takes no arguments.
 TCommandLine ReadCommandLine(int argc, char *argv[]);
-
-// "spindart 1.1.0"
-std::string VersionText();
