@@ -3,7 +3,7 @@
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test package bench soak clean
+.PHONY: deps build run test test-debian13 package bench soak clean
 
 deps:
 	scripts/install-deps.sh
@@ -15,35 +15,43 @@ build: deps
 run: build
 	build/app/spindart
 
-# The whole suite, then again with AddressSanitizer and UBSan; the asan test
-# preset carries the sanitizer options and the leak suppressions.
+# The whole suite, then again with AddressSanitizer and UBSan (the asan test
+# preset carries the sanitizer options and the leak suppressions), then the
+# Debian package, built and checked.
 test: build
 	ctest --preset dev
 	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build --preset asan
 	ctest --preset asan
+	$(MAKE) package
 
-# The Debian package, from a Release build with Debian's hardening flags, in
-# the folder RELEASE (make package RELEASE=elsewhere). Debian puts games in
-# /usr/games, which is on every user's PATH.
+# make test again in a fresh Debian 13 root next to this machine
+# (scripts/debian-root.sh): how CI proves both releases from one tree. The
+# root is kept in DEBIAN13_ROOT for the next run; make clean removes it.
+DEBIAN13_ROOT ?= build-debian13/root
+test-debian13: deps
+	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make test
+
+# The Debian package, from the release preset with Debian's hardening flags,
+# in the folder RELEASE (make package RELEASE=elsewhere), versioned for the
+# Debian release it is built on (1.1.0~deb12u1, 1.1.0~deb13u1). Debian puts
+# games in /usr/games, which is on every user's PATH.
 # The same commit gives the same .deb to the byte, whenever and wherever it is
 # built: every time stamp in it is the last commit's (SOURCE_DATE_EPOCH, which
 # CPack honours), and the compiler writes neither the source folder's path
 # nor the build folder's into the program (the build folder's map comes
 # last, so it wins for the files inside it).
-# Then Debian's lintian, with its pedantic and informational notes shown too;
-# an error or a warning from it fails the target.
+# Then the validators and lintian on the package (scripts/check-package.sh).
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 package: deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_INSTALL_BINDIR=games -DBUILD_TESTING=OFF \
+	cmake --preset release -B $(RELEASE) \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS) -ffile-prefix-map=$(CURDIR)=. -ffile-prefix-map=$(abspath $(RELEASE))=." \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(RELEASE) --target spindart spindart_data
+	rm -f $(RELEASE)/spindart_*.deb
 	cd $(RELEASE) && cpack -G DEB
-	@echo "Package: $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)"
-	lintian --pedantic --display-info --fail-on error,warning $$(ls -t $(RELEASE)/spindart_*.deb | head -n 1)
+	scripts/check-package.sh $(RELEASE)/spindart_*.deb
 
 # Every benchmark against a Release build, then one summary table
 # (bench/run.sh; bench/README.md explains the figures).
@@ -60,7 +68,7 @@ soak: build
 	scripts/spindart_drive.py soak --platform wayland --games $(or $(GAMES),10) --binary build/app/spindart
 
 clean:
-	rm -rf build build-*
+	rm -rf --one-file-system build build-*
 
 # The package built twice, in two folders one after the other, must come out
 # the same to the byte; when it does not, diffoscope shows where they differ.

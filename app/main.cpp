@@ -1,4 +1,5 @@
 #include "ui/CommandLine.h"
+#include "ui/DisplayClosing.h"
 #include "ui/DisplayOpening.h"
 #include "ui/Form1.h"
 

@@ -25,6 +25,8 @@ packages=(
     # does not build the same twice
     desktop-file-utils appstream dpkg-dev file lintian gettext librsvg2-bin devscripts
     diffoscope-minimal
+    # make test-debian13: a Debian 13 root to run the suite in
+    debootstrap
 )
 
 missing=()

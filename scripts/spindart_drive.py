@@ -342,12 +342,6 @@ def describe_exit(rc):
     return str(rc)
 
 
-def crashed_or_zero(rc):
-    """An end that is not the orderly non-zero exit of a lost display: 0, a
-    signal (SIGABRT, SIGSEGV and their core dumps), or a shell's 128 + n."""
-    return rc == 0 or not isinstance(rc, int) or rc < 0 or rc >= 128
-
-
 def run(cmd, env=None, timeout=15, check=True):
     p = subprocess.run(cmd, env=env, capture_output=True, timeout=timeout)
     if check and p.returncode != 0:
@@ -1179,7 +1173,8 @@ class Soak:
     @staticmethod
     def server_lost(s, c, binary):
         """Starts a game, holds Right, kills the display server: the program
-        must end within 2 s, non-zero, not by a signal, with a message."""
+        must end within 2 s with exit code 1 and the one line that says the
+        display went away, whatever the Qt version."""
         s.launch(binary)
         s.tap("F2")
         s.hold("space", 0.3)
@@ -1192,18 +1187,24 @@ class Soak:
         rc, took = s.game.wait_exit(2, killed_at)
         held.kill()
         held.wait()
-        message = [l for l in s.game.stderr()[before:].splitlines() if l.strip()][:3]
+        message = [l for l in s.game.stderr()[before:].splitlines() if l.strip()]
         log("fault: display server killed in mid-game: exit code %s in %.3f s; stderr: %s"
-            % (describe_exit(rc), took, " | ".join(message) or "<nothing>"))
+            % (describe_exit(rc), took, " | ".join(message[:3]) or "<nothing>"))
         if rc == "hang":
             c.fail("the program was still running 2 s after the display server died")
         else:
-            c.check(not crashed_or_zero(rc), "the program should exit non-zero, without a crash, "
-                    "when the display dies (exit code %s)" % describe_exit(rc))
-        c.check(bool(message), "no message on stderr when the display died")
+            c.check(rc == 1, "the program should exit with code 1 when the display dies "
+                    "(exit code %s)" % describe_exit(rc))
+        c.check(len(message) == 1 and LOST_DISPLAY_LINE.match(message[0]) is not None,
+                "when the display died, stderr should be the one line saying so, not %r" % message)
         s.game.kill()
         s.game = None
         return rc
+
+
+# What the program says when its display server goes away.
+LOST_DISPLAY_LINE = re.compile(r'spindart: the (X11 display|Wayland compositor) "[^"]*" went away '
+                               r'\(.*\); the game has ended$')
 
 
 def _fmt(v):

@@ -58,16 +58,21 @@ TCommandLine ReadCommandLine(int argc, char *argv[])
     if (!parser.parse(arguments)) {
         result.play = false;
         result.exitCode = 2;
-        result.output = "spindart: " + parser.errorText().toStdString()
-                        + " Try 'spindart --help'.\n";
+        result.output = QString::fromUtf8("spindart: %1 Try 'spindart --help'.\n")
+                            .arg(parser.errorText())
+                            .toStdString();
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
         result.play = false;
         result.exitCode = 2;
-        result.output = "spindart: unexpected argument '"
-                        + parser.positionalArguments().constFirst().toStdString()
-                        + "'. Try 'spindart --help'.\n";
+        // One literal for the whole line: pieced together around the argument,
+        // the compiler stores it in overlapping fragments that read as a
+        // misspelling to lintian.
+        result.output =
+            QString::fromUtf8("spindart: unexpected argument '%1'. Try 'spindart --help'.\n")
+                .arg(parser.positionalArguments().constFirst())
+                .toStdString();
         return result;
     }
     if (parser.isSet(help)) {

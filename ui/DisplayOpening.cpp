@@ -1,12 +1,13 @@
 #include "ui/DisplayOpening.h"
 
-#include <QGuiApplication>
+#include "ui/DisplayMessages.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <string>
 
 #include <unistd.h>
 
@@ -39,40 +40,45 @@ void restoreStderr()
     savedStderr = -1;
 }
 
-std::string env(const char *name)
+TDisplayEnvironment playersDisplay()
 {
-    const char *value = std::getenv(name);
-    return value ? value : "";
+    const auto env = [](const char *name) {
+        const char *value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    return {env("DISPLAY"), env("WAYLAND_DISPLAY")};
 }
 
 [[noreturn]] void failLoudly(const std::string &line)
 {
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-    // No exit handlers: Qt is half built and its clean-up would crash.
+    // No exit handlers: Qt is half built, or its display is gone, and its
+    // clean-up would crash or hang. This may run on Qt's Wayland event thread.
     std::_Exit(1);
 }
 
 void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    const std::string text = message.toStdString();
+    // Qt 6.4 reports a lost Wayland compositor as a fatal error, Qt 6.8 as
+    // a warning before it leaves with status 255; X11 as a warning before
+    // exit(1). Caught here, all of them end the same way.
+    if (const std::string lost = ExplainLostDisplay(text, playersDisplay()); !lost.empty()) {
+        restoreStderr();
+        failLoudly(lost);
+    }
     if (type != QtFatalMsg) {
         qtHandler(type, context, message);
         return;
     }
     if (heldBack) {
-        std::string printed = readHeldBack() + message.toStdString() + "\n";
+        const std::string printed = readHeldBack() + text + "\n";
         restoreStderr();
-        failLoudly(ExplainDisplayFailure(printed, {env("DISPLAY"), env("WAYLAND_DISPLAY")}));
+        failLoudly(ExplainDisplayFailure(printed, playersDisplay()));
     }
     // Later on, too, a failure of the window system is a line, not a core dump.
-    const std::string text = message.toStdString();
     failLoudly("spindart: " + text.substr(0, text.find('\n')) + "\n");
-}
-
-std::string firstMatch(const std::string &text, const std::regex &pattern)
-{
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? match[1].str() : std::string();
 }
 
 }  // namespace
@@ -104,52 +110,4 @@ void OpenedDisplay()
         heldBack = nullptr;
     }
     std::fputs(printed.c_str(), stderr);
-}
-
-int CloseDisplay(int status)
-{
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return status;
-    // This also skips the leak check a sanitizer build makes at exit. Made
-    // any earlier, while Qt still runs, that check takes fontconfig's caches
-    // for leaks. Leaks are still checked on X11 and in every window test.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
-}
-
-std::string ExplainDisplayFailure(const std::string &printed, const TDisplayEnvironment &env)
-{
-    const std::string wayland = env.waylandDisplay.empty() ? "wayland-0" : env.waylandDisplay;
-    if (printed.find("could not connect to display") != std::string::npos)
-        return "spindart: cannot open the X11 display \"" + env.display
-               + "\": no X server answers there. Start the game from your desktop session, "
-                 "correct DISPLAY, or use a virtual X server: xvfb-run spindart\n";
-    if (printed.find("Failed to create wl_display") != std::string::npos
-        || printed.find("XDG_RUNTIME_DIR is invalid") != std::string::npos)
-        return "spindart: cannot connect to the Wayland compositor \"" + wayland
-               + "\": none is running there, or XDG_RUNTIME_DIR is not set. Start the game "
-                 "from your desktop session, or correct WAYLAND_DISPLAY\n";
-
-    const std::string missing =
-        firstMatch(printed, std::regex(R"(Could not find the Qt platform plugin \"([^\"]*)\")"));
-    if (missing.starts_with("wayland"))
-        return "spindart: Qt's Wayland platform plugin is not installed. Install the "
-               "qt6-wayland package, or play on X11: QT_QPA_PLATFORM=xcb spindart\n";
-    if (!missing.empty()) {
-        const std::string installed =
-            firstMatch(printed, std::regex(R"(Available platform plugins are: ([^\n]*?)\.?\n)"));
-        return "spindart: there is no Qt platform plugin called \"" + missing
-               + "\" (QT_QPA_PLATFORM or -platform). Use one of: "
-               + (installed.empty() ? std::string("none is installed") : installed) + "\n";
-    }
-
-    const std::string failed = firstMatch(
-        printed, std::regex(R"(Could not load the Qt platform plugin \"([^\"]*)\")"));
-    if (!failed.empty())
-        return "spindart: Qt's \"" + failed
-               + "\" platform plugin could not open the display. Check the display settings "
-                 "(DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM)\n";
-    const std::string first = printed.substr(0, printed.find('\n'));
-    return "spindart: the display could not be opened: " + first + "\n";
 }

@@ -141,7 +141,7 @@ def desktop_wm_class():
 
 
 def wayland_play(binary, c, shots):
-    """A whole game on sway as a player plays it, then the compositor lost."""
+    """A whole game on sway as a player plays it."""
     with drive.SwaySession() as s:
         win = s.launch(binary)
         log("app_id %r, title %r" % (win.app_id, win.title))
@@ -191,8 +191,6 @@ def wayland_play(binary, c, shots):
         check_picture(c, again, "after the second F2")
         check_start_place(c, again, "after the second F2")
         expect_exit_zero(c, s, "in the second game")
-
-        drive.Soak.server_lost(s, c, binary)
 
 
 def wait_for_box(s, since):
@@ -348,20 +346,26 @@ def colours(img):
     return len({rgb[i:i + 3] for i in range(0, len(rgb), 3)})
 
 
-# A sway output at each scale, and the check its picture must pass.
-WAYLAND_SCALE_CASES = [
-    # A whole-number scale reaches the game as such: the playfield must be
-    # exactly 1200x800 with every game pixel a whole 2x2 block.
-    ("output_2", 2, scale_check),
-    # Qt 6.4 renders at buffer scale 2 and sway shrinks it by 0.75; see
-    # downscaled_check.
-    ("output_1.5", 1.5, downscaled_check),
-]
+# The Qt the program was built with (--qt-version). Qt learned Wayland's
+# fractional-scale protocol in 6.5.
+QT_VERSION = (6, 4)
+FRACTIONAL_SCALE_QT = (6, 5)
+
+
+def fractional_check():
+    """The check a fractional output scale's picture must pass. From Qt 6.5
+    sway tells the game the scale itself: the game draws whole N x N blocks,
+    as on X11. Qt 6.4 gets only a whole buffer scale; see downscaled_check."""
+    return scale_check if QT_VERSION >= FRACTIONAL_SCALE_QT else downscaled_check
 
 
 def wayland_scale(binary, c, shots):
-    for name, scale, check in WAYLAND_SCALE_CASES:
-        log("case %s: sway output at scale %g" % (name, scale))
+    # A whole-number scale reaches every Qt as such: the playfield must be
+    # exactly 1200x800 with every game pixel a whole 2x2 block.
+    for name, scale, check in [("output_2", 2, scale_check),
+                               ("output_1.5", 1.5, fractional_check())]:
+        log("case %s: sway output at scale %g, checked by %s for Qt %s"
+            % (name, scale, check.__name__, ".".join(map(str, QT_VERSION))))
         with drive.SwaySession(size="1920x1200", scale=scale) as s:
             win = s.launch(binary)
             log("%s: window %r in logical pixels" % (name, win))
@@ -371,7 +375,8 @@ def wayland_scale(binary, c, shots):
             expect_exit_zero(c, s, "at output scale %g" % scale)
 
 
-TESTS = {f.__name__: f for f in (x11_play, wayland_play, x11_focus_loss, x11_scale, wayland_scale)}
+TESTS = {f.__name__: f for f in (x11_play, wayland_play, x11_focus_loss, x11_scale, wayland_scale,
+                                 x11_display_lost, wayland_display_lost)}
 
 
 def main():
@@ -379,7 +384,11 @@ def main():
     parser.add_argument("name", choices=sorted(TESTS))
     parser.add_argument("--binary", required=True)
     parser.add_argument("--shots", help="keep every screenshot in this folder")
+    parser.add_argument("--qt-version", default="6.4",
+                        help="the Qt the program was built with (what CMake found)")
     args = parser.parse_args()
+    global QT_VERSION
+    QT_VERSION = tuple(int(n) for n in args.qt_version.split(".")[:2])
     c = Checks()
     shots = Shots(args.name, args.shots)
     try:

@@ -61,8 +61,10 @@ if(EXISTS ${desktop})
 endif()
 
 # AppStream's own view of the installed tree: metainfo, menu entry, icons.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/AppStream.cmake)
 if(EXISTS ${share}/metainfo/${APP_ID}.metainfo.xml)
-    execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX}
+    execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net
+                            --override=${APPSTREAM_SEVERITIES} ${PREFIX}
                     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT result EQUAL 0)
         fail("appstreamcli validate-tree failed:\n${out}")

@@ -1,16 +1,12 @@
 # appstreamcli validate --strict on the metainfo: it fails on anything above a
-# pedantic note. Two notes are let through, and only these:
-#   - "games" is not a top-level domain AppStream knows, so it doubts the
-#     reverse-DNS id (cid-maybe-not-rdns);
-#   - AppStream 0.16 (Debian 12) does not know <developer id=...><name>, which
-#     later versions want instead of <developer_name> (unknown-tag). Any other
-#     unknown tag is still a fault.
+# pedantic note. The notes let through, and why, are in cmake/AppStream.cmake;
+# of the unknown tags, only <developer>'s.
 #   cmake -DAPPSTREAMCLI=<appstreamcli> -DMETAINFO=<file> -P CheckMetainfo.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/AppStream.cmake)
 set(newer_tags developer)
 
 execute_process(COMMAND ${APPSTREAMCLI} validate --no-net --strict
-                        --override=cid-maybe-not-rdns=pedantic,unknown-tag=pedantic
-                        ${METAINFO}
+                        --override=${APPSTREAM_SEVERITIES} ${METAINFO}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(NOT result EQUAL 0)

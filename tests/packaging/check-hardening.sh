@@ -16,7 +16,10 @@
 #
 # Control-flow protection (-fcf-protection) is not asked for by the build,
 # nor by Debian 12's default flags, so it is not checked; stack-clash
-# protection is only reported ("unknown" does not fail).
+# protection is only reported ("unknown" does not fail). Branch protection
+# (-mbranch-protection) is arm64's; Debian 13's hardening-check asks for it
+# on every architecture, so elsewhere it is not checked either (Debian 12's
+# does not know the option).
 #
 # usage: check-hardening.sh [--no-fortify] [--fortify-probe[=]PROBE] PROGRAM
 set -euo pipefail
@@ -40,25 +43,29 @@ done
 program=$1
 check=${HARDENING_CHECK:-hardening-check}
 export LC_ALL=C
+not_asked=(--nocfprotection)
+if [ "$(uname -m)" != aarch64 ] && "$check" --help 2>&1 | grep -q -- --nobranchprotection; then
+    not_asked+=(--nobranchprotection)
+fi
 
 # Everything but fortification, on the program itself.
-"$check" --verbose --nocfprotection --nofortify "$program"
+"$check" --verbose "${not_asked[@]}" --nofortify "$program"
 
 if [ "$fortify" = no ]; then
     echo "skipped: _FORTIFY_SOURCE is off in this build"
     exit 0
 fi
 
-if "$check" --quiet --nocfprotection "$program" >/dev/null; then
+if "$check" --quiet "${not_asked[@]}" "$program" >/dev/null; then
     echo "fortified calls: found in the program"
     exit 0
 fi
 if [ -z "$probe" ]; then
     echo "MISSING: fortified calls: hardening-check does not find the program fortified"
-    "$check" --verbose --nocfprotection "$program" | grep -A3 'Fortify' || true
+    "$check" --verbose "${not_asked[@]}" "$program" | grep -A3 'Fortify' || true
     exit 1
 fi
 echo "fortified calls: none the program could have (hardening-check:" \
-     "$("$check" --nocfprotection "$program" | sed -n 's/^ *Fortify Source functions: //p'));" \
+     "$("$check" "${not_asked[@]}" "$program" | sed -n 's/^ *Fortify Source functions: //p'));" \
      "the probe built with its options must have them:"
-"$check" --verbose --nocfprotection "$probe"
+"$check" --verbose "${not_asked[@]}" "$probe"

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Runs a command in a Debian root of another release, made here from
+# Debian's own packages: how the game is built, tested and installed on a
+# release the machine itself does not run.
+#
+#   scripts/debian-root.sh [--tree] [--deb FILE] SUITE ROOT -- COMMAND [ARG...]
+#
+# SUITE is a Debian release (trixie, bookworm). ROOT is made with
+# debootstrap --variant=minbase the first time and kept for later runs; what
+# a desktop has that minbase lacks (git, make, ca-certificates) comes next.
+# --tree copies this work tree (what git tracks, and new files it does not
+# ignore) to /src/spindart in the root, fresh each run, and runs COMMAND
+# there. --deb copies a package to /tmp in the root.
+#
+# /proc, /sys, /dev, /dev/pts and /dev/shm are mounted for the command, and
+# unmounted however it ends; whatever the command left running in the root
+# (an X server, a compositor) is killed first. Exits with COMMAND's code.
+# Needs root.
+set -euo pipefail
+
+mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+tree=false
+deb=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --tree) tree=true; shift ;;
+        --deb) deb=$(realpath "$2"); shift 2 ;;
+        *) break ;;
+    esac
+done
+if [ $# -lt 4 ] || [ "$3" != "--" ]; then
+    echo "usage: $0 [--tree] [--deb FILE] SUITE ROOT -- COMMAND [ARG...]" >&2
+    exit 2
+fi
+suite=$1
+root=$(realpath -m "$2")
+shift 3
+[ "$(id -u)" -eq 0 ] || { echo "$0: needs root (debootstrap, mount, chroot)" >&2; exit 2; }
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+say() { echo "== $suite root: $*" >&2; }
+
+mounted=()
+cleanup() {
+    # Anything still running inside the root holds its mounts.
+    local pid
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done
+    sleep 0.2
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
+    done
+    mounted=()
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mount_in() {  # TYPE SOURCE TARGET [OPTIONS]
+    local target=$root/$3
+    mkdir -p "$target"
+    if mountpoint -q "$target"; then
+        echo "$0: $target is mounted already (another run?)" >&2
+        exit 1
+    fi
+    mount -t "$1" ${4:+-o "$4"} "$2" "$target"
+    mounted+=("$target")
+}
+
+if [ ! -e "$root/.spindart-root-ready" ]; then
+    command -v debootstrap >/dev/null || {
+        echo "$0: debootstrap is missing: apt-get install debootstrap" >&2; exit 1; }
+    # A root left half made, or with mounts left over, is not reused.
+    if [ -e "$root" ] && grep -q " $root/" /proc/mounts; then
+        echo "$0: $root still has mounts; unmount them first" >&2
+        exit 1
+    fi
+    rm -rf --one-file-system "$root"
+    say "making it with debootstrap (minbase) from $mirror"
+    start=$SECONDS
+    debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+        tail -n 20 "$root.debootstrap.log" >&2; exit 1; }
+    say "made in $((SECONDS - start)) s"
+    touch "$root/.spindart-root-ready"
+fi
+
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mount_in proc proc proc
+mount_in sysfs sysfs sys
+mount_in none /dev dev bind
+mount_in devpts devpts dev/pts newinstance,ptmxmode=0666
+mount_in tmpfs tmpfs dev/shm mode=1777
+
+in_root() {
+    chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        ${CI:+CI=$CI} DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# What a desktop has that minbase does not.
+if ! in_root dpkg-query -W git make ca-certificates >/dev/null 2>&1; then
+    say "adding git, make and ca-certificates"
+    in_root apt-get update -qq
+    in_root apt-get install -y -qq --no-install-recommends git make ca-certificates >/dev/null
+fi
+
+workdir=/
+if $tree; then
+    say "copying the work tree to /src/spindart"
+    rm -rf --one-file-system "$root/src/spindart"
+    mkdir -p "$root/src/spindart"
+    (cd "$here" && git ls-files -z --cached --others --exclude-standard) |
+        (cd "$here" && tar --null --ignore-failed-read --files-from=- -cf -) |
+        tar -xf - -C "$root/src/spindart"
+    # make package dates the package by the last commit.
+    cp -a "$here/.git" "$root/src/spindart/.git"
+    workdir=/src/spindart
+fi
+if [ -n "$deb" ]; then
+    cp "$deb" "$root/tmp/"
+fi
+
+say "running: $*"
+start=$SECONDS
+set +e
+in_root /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$workdir" "$@"
+status=$?
+set -e
+say "exit code $status after $((SECONDS - start)) s"
+exit $status
