@@ -15,9 +15,9 @@ build: deps
 run: build
 	build/app/spindart
 
-# The whole suite, then again with AddressSanitizer and UBSan (the asan test
-# preset carries the sanitizer options and the leak suppressions), then the
-# Debian package, built and checked.
+# The whole suite, then again with AddressSanitizer and UBSan (every test of
+# that build gets its sanitizer options and leak suppressions from
+# cmake/Sanitizers.cmake), then the Debian package, built and checked.
 test: build
 	ctest --preset dev
 	cmake --preset asan $(CMAKE_FLAGS)
