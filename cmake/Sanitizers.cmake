@@ -11,6 +11,14 @@ file(CONFIGURE OUTPUT ${spindart_sanitizer_options} @ONLY CONTENT [[
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1:report_error_type=1")
 set(ENV{LSAN_OPTIONS} "suppressions=@CMAKE_CURRENT_LIST_DIR@/lsan.supp:print_suppressions=0")
+# Qt 6.8's leak, not the game's: at start-up on X11 its QGenericUnixServices
+# asks the desktop portal over D-Bus for its settings version, and the
+# watcher of that call (344 bytes with what hangs off it) is never freed
+# when no portal answers, as on the tests' private X server with no session
+# bus. Qt's stacks there are too short to suppress by name without also
+# hiding leaks of ours, so the query is skipped with Qt's own switch; the
+# game uses nothing the portal gives. Qt 6.4 makes no such query.
+set(ENV{QT_NO_XDG_DESKTOP_PORTAL} "1")
 ]])
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${spindart_sanitizer_options})
 unset(spindart_sanitizer_options)

@@ -80,6 +80,7 @@ if [ ! -e "$root/.spindart-root-ready" ]; then
         exit 1
     fi
     rm -rf --one-file-system "$root"
+    mkdir -p "$(dirname "$root")"
     say "making it with debootstrap (minbase) from $mirror"
     start=$SECONDS
     debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {

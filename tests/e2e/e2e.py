@@ -375,6 +375,18 @@ def wayland_scale(binary, c, shots):
             expect_exit_zero(c, s, "at output scale %g" % scale)
 
 
+def x11_display_lost(binary, c, shots):
+    """The X server killed in mid-game: exit code 1 and one line, in 2 s."""
+    with drive.X11Session() as s:
+        drive.Soak.server_lost(s, c, binary)
+
+
+def wayland_display_lost(binary, c, shots):
+    """The compositor killed in mid-game: exit code 1 and one line, in 2 s."""
+    with drive.SwaySession() as s:
+        drive.Soak.server_lost(s, c, binary)
+
+
 TESTS = {f.__name__: f for f in (x11_play, wayland_play, x11_focus_loss, x11_scale, wayland_scale,
                                  x11_display_lost, wayland_display_lost)}
 
