@@ -72,7 +72,7 @@ clean:
 
 # The package built twice, in two folders one after the other, must come out
 # the same to the byte; when it does not, diffoscope shows where they differ.
-.PHONY: repro screenshots
+.PHONY: repro screenshots update-po
 REPRO ?= build-repro
 repro:
 	rm -rf $(REPRO)-1 $(REPRO)-2
@@ -87,3 +87,9 @@ repro:
 # Xvfb (scripts/make-screenshots.py; about 35 seconds, one whole game).
 screenshots: build
 	scripts/make-screenshots.py --binary build/app/spindart --out docs/screenshots
+
+# After changing the English texts of the menu entry or the metainfo:
+# refreshes po/spindart.pot and brings each catalogue in step with it, for
+# the translators (data/CMakeLists.txt).
+update-po: build
+	cmake --build --preset dev --target update-po

@@ -1264,6 +1264,10 @@ def main(argv=None):
     wd.add_argument("--scale", type=float, default=1, help="the sway output's scale")
     wd.add_argument("run", nargs=argparse.REMAINDER, metavar="-- COMMAND [ARG...]")
     args = parser.parse_args(argv)
+    # Stopped from outside, either command leaves as a shell reports it
+    # (128 + the signal), after its servers and the game are stopped.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    signal.signal(signal.SIGINT, lambda *_: sys.exit(128 + signal.SIGINT))
     missing = [t for t in TOOLS[args.platform] if not shutil.which(t)]
     if args.command == "with-display":
         command = args.run[1:] if args.run[:1] == ["--"] else args.run
@@ -1275,7 +1279,6 @@ def main(argv=None):
             print("with-display: missing %s (scripts/install-deps.sh)" % ", ".join(missing),
                   file=sys.stderr)
             return 125
-        signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
         try:
             return with_display(args.platform, args.size, args.scale, command)
         except (DriveError, OSError) as e:
@@ -1289,7 +1292,6 @@ def main(argv=None):
     if missing:
         parser.error("missing %s (scripts/install-deps.sh)" % ", ".join(missing))
 
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(130))
     checks = Checks()
     session = session_for(args.platform)
     try:

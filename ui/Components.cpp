@@ -1,5 +1,7 @@
 #include "ui/Components.h"
 
+#include "ui/ChangedPixels.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -106,80 +108,6 @@ void TCanvas::Polygon(std::span<const QPoint> points)
     owner_.changed();
 }
 
-namespace {
-
-// Columns are compared in blocks this wide: fine enough that the ship and the
-// target on the same rows stay apart, coarse enough to keep the region small.
-constexpr int kColumnBlock = 8;
-
-using TBlockMask = std::vector<std::uint64_t>;
-
-// Copies source into dest (same size, 32-bit pixels) where they differ
-// within `within`, and returns the pixels that differed: per row, the blocks
-// of columns with a change; rows with the same blocks are merged into one
-// band of rectangles. Outside `within` the two must already be equal.
-QRegion copyNotingChanges(QImage &dest, const QImage &source, const QRegion &within)
-{
-    const int width = source.width();
-    const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
-    TBlockMask band((blocks + 63) / 64), row(band.size());
-    const QRect rows = within.boundingRect() & source.rect();
-    int bandTop = rows.top();
-    std::vector<QRect> rects;
-
-    const auto closeBand = [&](int bottom) {
-        for (int b = 0; b < blocks;) {
-            if (!(band[b / 64] >> (b % 64) & 1)) {
-                ++b;
-                continue;
-            }
-            const int first = b;
-            while (b < blocks && (band[b / 64] >> (b % 64) & 1))
-                ++b;
-            const int right = std::min(b * kColumnBlock, width);
-            rects.emplace_back(first * kColumnBlock, bandTop, right - first * kColumnBlock,
-                               bottom - bandTop);
-        }
-    };
-
-    for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        const auto *s = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        auto *d = reinterpret_cast<QRgb *>(dest.scanLine(y));
-        std::fill(row.begin(), row.end(), 0);
-        for (const QRect &span : within) {
-            if (y < span.top() || y > span.bottom())
-                continue;
-            const int from = std::max(span.left(), 0) / kColumnBlock;
-            const int to = std::min(span.right(), width - 1) / kColumnBlock;
-            for (int b = from; b <= to; ++b) {
-                const int x = b * kColumnBlock;
-                const int n = std::min(kColumnBlock, width - x);
-                // A few pixels at a time: a plain loop beats a call to memcmp.
-                bool same = true;
-                for (int i = 0; i < n; ++i)
-                    same &= s[x + i] == d[x + i];
-                if (!same) {
-                    row[b / 64] |= std::uint64_t{1} << (b % 64);
-                    std::copy_n(s + x, n, d + x);
-                }
-            }
-        }
-        if (row != band) {
-            closeBand(y);
-            band.swap(row);
-            bandTop = y;
-        }
-    }
-    closeBand(rows.bottom() + 1);
-
-    QRegion changed;
-    if (!rects.empty())
-        changed.setRects(rects.data(), static_cast<int>(rects.size()));
-    return changed;
-}
-
-}  // namespace
-
 void TCanvas::CopyRect(const TRect &dest, const TCanvas &source, const TRect &sourceRect)
 {
     QImage &to = owner_.image();
@@ -197,7 +125,7 @@ void TCanvas::CopyRect(const TRect &dest, const TCanvas &source, const TRect &so
         && from.format() == to.format() && to.depth() == 32) {
         const bool samePlain = owner_.plain_ && fromImage.plain_ && *owner_.plain_ == *fromImage.plain_;
         const QRegion within = samePlain ? owner_.ink_ + fromImage.ink_ : QRegion(whole);
-        const QRegion changed = copyNotingChanges(to, from, within);
+        const QRegion changed = CopyChangedPixels(to, from, within);
         owner_.plain_ = fromImage.plain_;
         owner_.ink_ = fromImage.ink_;
         owner_.changed(changed);

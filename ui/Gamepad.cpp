@@ -3,6 +3,7 @@
 #include "game/SteeringKeys.h"
 #include "ui/Form1.h"
 #include "ui/InputDeviceWatch.h"
+#include "ui/PadHysteresis.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -142,11 +143,7 @@ void TGamepad::control(TPad &pad, TPadControl control, std::int32_t value)
               : release(pad, {vkRight, TInputSource::PadDpad});
         return;
     case TPadControl::StickX: {
-        std::int32_t stick = pad.stick;
-        if (stick != 0 && value * stick < kReleaseBelow)
-            stick = 0;  // back towards the centre, or flicked over
-        if (stick == 0 && (value >= kPressAt || value <= -kPressAt))
-            stick = value > 0 ? 1 : -1;
+        const std::int32_t stick = StickDirection(pad.stick, value);
         if (stick == pad.stick)
             return;
         if (pad.stick != 0)
@@ -157,7 +154,7 @@ void TGamepad::control(TPad &pad, TPadControl control, std::int32_t value)
         return;
     }
     case TPadControl::RightTrigger: {
-        const bool held = pad.trigger ? value >= kReleaseBelow : value >= kPressAt;
+        const bool held = TriggerHeld(pad.trigger, value);
         if (held == pad.trigger)
             return;
         pad.trigger = held;

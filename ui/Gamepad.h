@@ -36,10 +36,6 @@ public:
     // A pad plugged in before the game started is looked for this long
     // after, once the window is up: loading SDL then does not delay it.
     static constexpr std::chrono::milliseconds kFirstLook{250};
-    // Stick and trigger: held from a third of the full travel, let go
-    // below a quarter, so a resting thumb near the edge does not flicker.
-    static constexpr std::int32_t kPressAt = 32767 / 3;
-    static constexpr std::int32_t kReleaseBelow = 32767 / 4;
 
     // Watches `devDir` for new devices; `sysDir` is where the kernel
     // describes them (/sys/class/input).
