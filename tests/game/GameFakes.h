@@ -203,9 +203,14 @@ struct TCaseName {
 inline auto FieldsOtherThanSteering(const TGameState &s)
 {
     return std::tuple(s.shipX, s.shipY, s.targetX, s.targetY, s.score, s.hiScore, s.timeLeft,
-                      s.heading, std::bit_cast<std::uint32_t>(s.velX),
-                      std::bit_cast<std::uint32_t>(s.velY),
+                      s.heading, Bits(s.velX), Bits(s.velY),
                       std::bit_cast<std::array<std::uint32_t, kSinTableSize>>(s.sinTable));
+}
+
+// Every field, the floats by their bits: how the tests compare whole states.
+inline auto AllFields(const TGameState &s)
+{
+    return std::tuple_cat(std::tuple(s.turn, s.thrustOff), FieldsOtherThanSteering(s));
 }
 
 // What a game that ended at full speed, turning, with thrust held and a
@@ -246,18 +251,7 @@ inline TGameState WithStartValues(TGameState s)
 
 inline void ExpectStartValues(const TGameState &s)
 {
-    const TGameState start = WithStartValues(s);
-    EXPECT_EQ(s.targetX, start.targetX);
-    EXPECT_EQ(s.targetY, start.targetY);
-    EXPECT_EQ(s.shipX, start.shipX);
-    EXPECT_EQ(s.shipY, start.shipY);
-    EXPECT_EQ(Bits(s.velX), Bits(start.velX));
-    EXPECT_EQ(Bits(s.velY), Bits(start.velY));
-    EXPECT_EQ(s.heading, start.heading);
-    EXPECT_EQ(s.turn, start.turn);
-    EXPECT_EQ(s.thrustOff, start.thrustOff);
-    EXPECT_EQ(s.score, start.score);
-    EXPECT_EQ(s.timeLeft, start.timeLeft);
+    EXPECT_EQ(AllFields(s), AllFields(WithStartValues(s)));
 }
 
 // "時間切れ～" (the last character is FULLWIDTH TILDE): the first line of the

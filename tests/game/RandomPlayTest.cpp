@@ -74,11 +74,10 @@ std::string Describe(const TGameState &s)
     return out.str();
 }
 
-bool SameBits(float a, float b) { return Bits(a) == Bits(b); }
-
 bool SameTable(const TSinTable &a, const TSinTable &b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), SameBits);
+    return std::bit_cast<std::array<std::uint32_t, kSinTableSize>>(a)
+           == std::bit_cast<std::array<std::uint32_t, kSinTableSize>>(b);
 }
 
 // The ranges every state must keep between operations, once a game has
@@ -359,11 +358,7 @@ private:
 
     static bool SameState(const TGameState &a, const TGameState &b)
     {
-        return a.turn == b.turn && a.thrustOff == b.thrustOff && a.shipX == b.shipX
-               && a.shipY == b.shipY && a.targetX == b.targetX && a.targetY == b.targetY
-               && a.score == b.score && a.hiScore == b.hiScore && a.timeLeft == b.timeLeft
-               && a.heading == b.heading && SameBits(a.velX, b.velX) && SameBits(a.velY, b.velY)
-               && SameTable(a.sinTable, b.sinTable);
+        return AllFields(a) == AllFields(b);
     }
 
     bool StartNewGame()
@@ -427,7 +422,7 @@ private:
         if (!Check(state_.heading == heading, "the heading did not follow turn by one step"))
             return false;
         if (before_.thrustOff
-            && !Check(SameBits(state_.velX, before_.velX) && SameBits(state_.velY, before_.velY),
+            && !Check(Bits(state_.velX) == Bits(before_.velX) && Bits(state_.velY) == Bits(before_.velY),
                       "the velocity changed without thrust"))
             return false;
 

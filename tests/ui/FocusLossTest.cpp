@@ -5,6 +5,7 @@
 #include "tests/ui/UiFakes.h"
 
 #include "game/GameState.h"
+#include "game/SteeringKeys.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -66,7 +67,7 @@ TEST_F(FocusLoss, LetsGoOnlyOfWhatIsHeld)
 
     focusElsewhere();
     EXPECT_EQ(form.state.turn, tuNone);
-    EXPECT_TRUE(form.Keys().HeldBy(0x25, TInputSource::Keyboard) == false);
+    EXPECT_TRUE(form.Keys().HeldBy(vkLeft, TInputSource::Keyboard) == false);
 }
 
 TEST_F(FocusLoss, KeepingTheFocusChangesNothing)
@@ -97,7 +98,7 @@ TEST_F(FocusLoss, UnderTheEndOfGameBoxTheGameHearsNothing)
     });
     form.Timer2Timer();
     ASSERT_TRUE(checked);
-    EXPECT_FALSE(form.Keys().Held(0x25)) << "nothing left held to release twice later";
+    EXPECT_FALSE(form.Keys().Held(vkLeft)) << "nothing left held to release twice later";
 }
 
 }  // namespace

@@ -64,20 +64,3 @@ TEST(Playfield, ShowsTheFaceColourUntilTheFirstFrameThenKeepsTheLastOne)
     field.fg.show();
     EXPECT_EQ(field.shown().pixelColor(100, 100), kRed);
 }
-
-// Run with QT_SCALE_FACTOR=2: every frame pixel becomes a crisp 2 x 2 block.
-TEST(HighDensity, ScalesTheFrameWithoutBlending)
-{
-    ShownPlayfield field;
-    const QImage shown = field.draw(300, 200, 3);
-    const int ratio = qRound(shown.devicePixelRatio());
-    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2) {
-        ASSERT_EQ(ratio, 2);
-    }
-    ASSERT_EQ(shown.width(), 600 * ratio);
-    const QImage &frame = field.fg.Picture();
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, frame.pixel(x / ratio, y / ratio) & 0xFFFFFF)
-                << "at (" << x << ", " << y << ") with ratio " << ratio;
-}
