@@ -62,10 +62,10 @@ bench: deps
 
 # Ten whole games in the real program on a virtual X server, then the fault
 # cases; then the same on a headless Wayland compositor
-# (scripts/spindart_drive.py; about six minutes each).
+# (scripts/spindart-drive; about six minutes each).
 soak: build
-	scripts/spindart_drive.py soak --platform x11 --games $(or $(GAMES),10) --binary build/app/spindart
-	scripts/spindart_drive.py soak --platform wayland --games $(or $(GAMES),10) --binary build/app/spindart
+	scripts/spindart-drive soak --platform x11 --games $(or $(GAMES),10) --binary build/app/spindart
+	scripts/spindart-drive soak --platform wayland --games $(or $(GAMES),10) --binary build/app/spindart
 
 clean:
 	rm -rf --one-file-system build build-*

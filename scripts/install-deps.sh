@@ -14,6 +14,8 @@ packages=(
     libx11-dev
     # the real window under a virtual X server, and looking at it
     xvfb xauth xdotool x11-utils imagemagick python3
+    # the driver of the real program (scripts/spindart_drive) and its tests
+    python3-xlib python3-pytest
     # the soak turns the X server's key auto-repeat on (xset)
     x11-xserver-utils
     # the game on Wayland, and a headless compositor to test it on

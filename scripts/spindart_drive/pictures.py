@@ -1,0 +1,225 @@
+"""Pictures of the game's window in device pixels, and what the checks read
+off them: where the playfield is, whether it is made of whole blocks, how
+many pixels of a colour, and the frame rate from the ship's drift."""
+
+import math
+import os
+import re
+import shutil
+import subprocess
+
+from .common import FIELD_H, DriveError
+
+# Every start of a cyan pixel, also where a false match would overlap it.
+_CYAN_AT = re.compile(rb"(?=\x00\xff\xff)")
+
+
+class Image:
+    """Device pixels, 8-bit RGB, rows top to bottom."""
+
+    def __init__(self, width, height, rgb):
+        if len(rgb) != width * height * 3:
+            raise ValueError("%dx%d picture with %d bytes" % (width, height, len(rgb)))
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    @classmethod
+    def from_ppm(cls, data):
+        # P6, as grim writes it: magic, width, height, maxval, one whitespace.
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not m or int(m.group(3)) != 255:
+            raise DriveError("not an 8-bit PPM picture")
+        w, h = int(m.group(1)), int(m.group(2))
+        return cls(w, h, data[m.end():m.end() + w * h * 3])
+
+    def to_ppm(self):
+        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
+
+    def save(self, path):
+        """PNG when ImageMagick is there (the way to look at it), else PPM."""
+        ppm = path.rsplit(".", 1)[0] + ".ppm"
+        with open(ppm, "wb") as f:
+            f.write(self.to_ppm())
+        if path.endswith(".png") and shutil.which("convert"):
+            if subprocess.run(["convert", ppm, path], capture_output=True).returncode == 0:
+                os.unlink(ppm)
+                return path
+        return ppm
+
+    def row(self, y, x=0, width=None):
+        width = self.width - x if width is None else width
+        start = (y * self.width + x) * 3
+        return self.rgb[start:start + width * 3]
+
+    def pixel(self, x, y):
+        return self.row(y, x, 1)
+
+    def crop(self, x, y, width, height):
+        return Image(width, height, b"".join(self.row(y + r, x, width) for r in range(height)))
+
+    def count(self, colour):
+        """Pixels of exactly this colour."""
+        return _count_colour(self.rgb, colour)
+
+    def cyan_points(self):
+        """(x, y) of every cyan pixel: the ship."""
+        w = self.width
+        return [((m.start() // 3) % w, (m.start() // 3) // w)
+                for m in _CYAN_AT.finditer(self.rgb) if m.start() % 3 == 0]
+
+    def black_mask(self):
+        """One byte a pixel, 0 exactly where the pixel is black."""
+        r = int.from_bytes(self.rgb[0::3], "big")
+        g = int.from_bytes(self.rgb[1::3], "big")
+        b = int.from_bytes(self.rgb[2::3], "big")
+        # A byte of the OR is 0 only where all three channels are 0; as 0xff
+        # elsewhere it would need per-byte work, and any non-zero will do.
+        return (r | g | b).to_bytes(self.width * self.height, "big")
+
+
+def _count_colour(rgb, colour):
+    pattern = re.compile(b"(?=" + re.escape(colour) + b")")
+    return sum(1 for m in pattern.finditer(rgb) if m.start() % 3 == 0)
+
+
+def locate_field(img):
+    """The playfield in a picture of the window: (x, y, width, height) of the
+    block of rows and columns that are mostly black. The menu bar above it
+    and anything around it are light; the ship and the target take at most
+    a few dozen pixels of any row or column of the field."""
+    mask = img.black_mask()
+    w, h = img.width, img.height
+    rows = [mask[y * w:(y + 1) * w].count(0) for y in range(h)]
+    best = max(rows)
+    if best < 50:
+        raise DriveError("no playfield in a %dx%d picture (no black rows)" % (w, h))
+    y0 = rows.index(best)
+    top, bottom = y0, y0
+    while top > 0 and rows[top - 1] >= best // 2:
+        top -= 1
+    while bottom + 1 < h and rows[bottom + 1] >= best // 2:
+        bottom += 1
+    band = mask[top * w:(bottom + 1) * w]
+    height = bottom - top + 1
+    cols = [band[x::w].count(0) for x in range(w)]
+    x0 = cols.index(max(cols))
+    left, right = x0, x0
+    while left > 0 and cols[left - 1] >= height // 2:
+        left -= 1
+    while right + 1 < w and cols[right + 1] >= height // 2:
+        right += 1
+    return left, top, right - left + 1, height
+
+
+def uneven_blocks(img, n):
+    """Where the picture is not made of equal n x n blocks from its top-left
+    corner: a list of (x, y) of the first differing pixels, at most 5."""
+    bad = []
+    for by in range(0, img.height, n):
+        first = img.row(by)
+        # The first row of the band, each n-th pixel repeated n times.
+        expect = b"".join(first[3 * x:3 * x + 3] * n for x in range(0, img.width, n))
+        expect = expect[:len(first)]
+        for y in range(by, min(by + n, img.height)):
+            line = img.row(y)
+            if line != expect:
+                x = next(i for i in range(img.width) if line[3 * i:3 * i + 3] != expect[3 * i:3 * i + 3])
+                bad.append((x, y))
+                if len(bad) >= 5:
+                    return bad
+                break
+    return bad
+
+
+# --- the ship's drift: the frame rate read off the screen ---
+
+def cyan_rows(strip):
+    """Rows of a picture holding cyan pixels, once per pixel."""
+    w = strip.width
+    return [(m.start() // 3) // w for m in _CYAN_AT.finditer(strip.rgb) if m.start() % 3 == 0]
+
+
+def outline(rows):
+    """What a move leaves alone and a turn mostly changes: the number of
+    ship pixels and the height they span, across the wrap."""
+    ys = sorted(set(rows))
+    gaps = [b - a for a, b in zip(ys, ys[1:])] + [ys[0] + FIELD_H - ys[-1]]
+    return len(rows), FIELD_H - max(gaps) + 1
+
+
+def circular_mean(rows):
+    s = sum(math.sin(2 * math.pi * r / FIELD_H) for r in rows)
+    c = sum(math.cos(2 * math.pi * r / FIELD_H) for r in rows)
+    return (math.atan2(s, c) * FIELD_H / (2 * math.pi)) % FIELD_H
+
+
+def analyse_drift(samples):
+    """Figures of a ship drifting straight up, from (time, cyan rows) reads
+    of the strip of the field it drifts in.
+
+    Without friction the ship keeps a constant velocity of a whole number of
+    pixels per frame once the thrust is off, so the distance it covers per
+    second measures the frame rate, and the step between two reads with one
+    frame between them is that velocity. Reads faster than the frames (X11)
+    see mostly steps of one frame; slower ones (a screenshot tool on Wayland)
+    see multiples of it, so the velocity is the commonest small step checked
+    against the greatest common divisor of all exact steps. Turning does not
+    matter; the number of different outlines seen shows whether it turned."""
+    samples = [(t, r) for t, r in samples if r]
+    if len(samples) < 10:
+        return {"ok": 0, "reason": "no-ship", "samples": len(samples)}
+    times = [t for t, _ in samples]
+    raw = [r for _, r in samples]
+    ys = [circular_mean(r) for r in raw]
+    # Upward drift: y falls. Steps are unwrapped across the field's edges.
+    dist, steps = [0.0], []
+    for a, b in zip(ys, ys[1:]):
+        step = (a - b + FIELD_H / 4) % FIELD_H - FIELD_H / 4
+        steps.append(step)
+        dist.append(dist[-1] + step)
+    n = len(times)
+    mt, md = sum(times) / n, sum(dist) / n
+    sxx = sum((t - mt) ** 2 for t in times)
+    sxy = sum((t - mt) * (s - md) for t, s in zip(times, dist))
+    px_per_s = sxy / sxx if sxx else 0.0
+
+    counts = {}
+    exact = []
+    for r0, r1, step in zip(raw, raw[1:], steps):
+        k = round(step)
+        if k > 0 and abs(step - k) < 0.01 and outline(r0) == outline(r1):
+            counts[k] = counts.get(k, 0) + 1
+            exact.append(k)
+    velocity = min((k for k in counts if counts[k] >= 3), default=0)
+    if velocity:
+        common = 0
+        for k in exact:
+            common = math.gcd(common, k)
+        # Every exact step is a whole number of frames of travel.
+        if velocity % common == 0 and common != velocity:
+            velocity = common
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    # Unwrapping is sound only while no read came more than a quarter of the
+    # field's height of travel after the one before.
+    max_step = max(abs(s) for s in steps)
+    ok = max_step < FIELD_H / 4 - 20 and px_per_s > 0
+    return {"ok": int(ok), "px_per_s": round(px_per_s, 2), "velocity": velocity,
+            "fps": round(px_per_s / velocity, 2) if velocity else 0.0,
+            "outlines": len({outline(r) for r in raw}), "samples": n,
+            "max_gap_ms": round(1000 * max(gaps)), "max_step": round(max_step)}
+
+
+def drift_line(d):
+    return " ".join("%s=%s" % kv for kv in d.items())
+
+
+def near(img, colour, tolerance=48):
+    """Pixels within `tolerance` of `colour` in every channel."""
+    rgb = img.rgb
+    return sum(1 for i in range(0, len(rgb), 3)
+               if all(abs(rgb[i + k] - colour[k]) <= tolerance for k in range(3)))
+
+
+def colours(img):
+    """How many different colours the picture has."""
+    rgb = img.rgb
+    return len({rgb[i:i + 3] for i in range(0, len(rgb), 3)})

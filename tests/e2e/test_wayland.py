@@ -1,0 +1,100 @@
+"""The real program on a private headless sway, driven as a player drives
+it: a whole game with its end-of-game box and the next game, whole and
+fractional output scales, closing the window, and the compositor killed
+under it."""
+
+import time
+
+import pytest
+from game_checks import (bbox, check_picture, check_start_place, downscaled_check, scale_check,
+                         shape, ship_points)
+
+from spindart_drive.common import APP_ID, DriveError, log, wait_until
+from spindart_drive.soak import Soak
+from spindart_drive.wayland import SwaySession
+
+# Qt learned Wayland's fractional-scale protocol in 6.5.
+FRACTIONAL_SCALE_QT = (6, 5)
+
+
+def test_play(binary, checks, shots):
+    """A whole game as a player plays it, the box, and the next game."""
+    with SwaySession() as s:
+        win = s.launch(binary)
+        log("app_id %r, title %r" % (win.app_id, win.title))
+        checks.check(win.app_id == APP_ID, "app_id is %r, not %r" % (win.app_id, APP_ID))
+
+        t0 = time.monotonic()
+        s.tap("F2")
+        time.sleep(0.5)
+        field = shots.add("started", s.grab_field())
+        check_picture(checks, field, "after F2")
+        check_start_place(checks, field, "after F2")
+        start = ship_points(field)
+
+        # Held Space moves the ship up without turning it; held Left turns it.
+        # A short push, read at once: a longer one would carry the ship
+        # across the top edge before the screenshot.
+        s.hold("space", 0.1)
+        moved = ship_points(shots.add("thrust", s.grab_field()))
+        if checks.check(bool(moved), "no ship after thrust"):
+            checks.check(shape(moved) == shape(start) and bbox(moved)[1] != bbox(start)[1]
+                         and bbox(moved)[0] == bbox(start)[0],
+                         "held Space did not move the ship straight up: from %s to %s"
+                         % (bbox(start), bbox(moved)))
+        s.hold("Left", 0.3)
+        turned = ship_points(shots.add("turned", s.grab_field()))
+        checks.check(bool(turned) and shape(turned) != shape(moved),
+                     "held Left did not turn the ship")
+
+        box = s.wait_for_box("the game", t0)
+        ended = time.monotonic() - t0
+        log("end-of-game box %r (%r) %.3f s after F2" % (box, box.title, ended))
+        checks.check(29.5 <= ended <= 33, "the end-of-game box came %.3f s after F2, not 30 s"
+                     % ended)
+        checks.check(box.title == "Spindart", "the box is titled %r, not 'Spindart'" % box.title)
+        time.sleep(0.3)
+        shots.add("box", s.grab_region(box.x, box.y, box.width, box.height))
+        s.focus(box)
+        s.tap("Return")
+        try:
+            wait_until("the box to close", lambda: s.box_window() is None, 5, 0.1)
+        except DriveError:
+            checks.fail("Return did not close the end-of-game box")
+        s.game.check_alive("closing the box")
+
+        # The next game starts with the ship back at its start place.
+        s.tap("F2")
+        time.sleep(0.5)
+        again = shots.add("again", s.grab_field())
+        check_picture(checks, again, "after the second F2")
+        check_start_place(checks, again, "after the second F2")
+        s.close_expecting_zero(checks, "in the second game")
+    checks.assert_all()
+
+
+@pytest.mark.parametrize("scale", [2, 1.5])
+def test_scale(binary, checks, shots, qt_version, scale):
+    """A whole-number scale reaches every Qt as such: the playfield exactly
+    1200x800 with every game pixel a whole 2x2 block. A fractional one does
+    too from Qt 6.5, which speaks the fractional-scale protocol; Qt 6.4 gets
+    a whole buffer scale that sway shrinks (downscaled_check)."""
+    fractional = scale != int(scale)
+    check = downscaled_check if fractional and qt_version < FRACTIONAL_SCALE_QT else scale_check
+    log("sway output at scale %g, checked by %s for Qt %s"
+        % (scale, check.__name__, ".".join(map(str, qt_version))))
+    with SwaySession(size="1920x1200", scale=scale) as s:
+        win = s.launch(binary)
+        log("window %r in logical pixels" % win)
+        s.tap("F2")
+        time.sleep(0.5)
+        check(checks, shots, s.grab(win), scale, "output_%g" % scale)
+        s.close_expecting_zero(checks, "at output scale %g" % scale)
+    checks.assert_all()
+
+
+def test_display_lost(binary, checks):
+    """The compositor killed in mid-game: exit code 1 and one line, in 2 s."""
+    with SwaySession() as s:
+        Soak.server_lost(s, checks, binary)
+    checks.assert_all()
