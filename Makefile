@@ -54,11 +54,11 @@ package: deps
 	scripts/check-package.sh $(RELEASE)/spindart_*.deb
 
 # Every benchmark against a Release build, then one summary table
-# (bench/run.sh; bench/README.md explains the figures).
+# (bench/run.py; bench/README.md explains the figures).
 bench: deps
 	cmake --preset bench $(CMAKE_FLAGS)
 	cmake --build --preset bench
-	bench/run.sh build-bench
+	bench/run.py build-bench
 
 # Ten whole games in the real program on a virtual X server, then the fault
 # cases; then the same on a headless Wayland compositor

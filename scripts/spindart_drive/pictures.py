@@ -40,7 +40,7 @@ class Image:
         with open(ppm, "wb") as f:
             f.write(self.to_ppm())
         if path.endswith(".png") and shutil.which("convert"):
-            if subprocess.run(["convert", ppm, path], capture_output=True).returncode == 0:
+            if subprocess.run(["convert", ppm, "-strip", path], capture_output=True).returncode == 0:
                 os.unlink(ppm)
                 return path
         return ppm
