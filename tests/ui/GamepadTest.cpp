@@ -6,7 +6,7 @@
 // noticed without polling.
 #include "game/GameState.h"
 #include "game/SteeringKeys.h"
-#include "tests/game/GameFakes.h"
+#include "tests/ui/UiFakes.h"
 #include "ui/Form1.h"
 #include "ui/Gamepad.h"
 #include "ui/InputDeviceWatch.h"
@@ -102,25 +102,26 @@ std::unique_ptr<TRandomSource> targets()
     return random;
 }
 
-void showAndActivate(TForm1 &form)
-{
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-}
+// The window shown and active with a pad plugged in, which it has seen.
+class GamepadPluggedIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShowAndActivate(form);
+        form.Gamepad().Pump();
+        ASSERT_EQ(form.Gamepad().ConnectedPads(), 1);
+    }
 
-bool playing(const TForm1 &form)
-{
-    return !form.New1.Enabled() && form.Timer1->Enabled() && form.Timer2->Enabled();
-}
+    TForm1 form{targets()};
+    TVirtualPad pad;
+};
 
 // Opens the end-of-game box by ending a game, runs `inside` while it is
 // open, and returns once the box is gone. If `inside` leaves it open, the
 // box is closed after a second and that is reported.
 void withBoxOpen(TForm1 &form, const std::function<void()> &inside, bool &closedInTime)
 {
-    if (!playing(form))
+    if (!Playing(form))
         form.New1Click();
     form.state.timeLeft = 1;
     closedInTime = true;
@@ -140,18 +141,18 @@ void withBoxOpen(TForm1 &form, const std::function<void()> &inside, bool &closed
 
 // What one frame leaves: the whole state and the picture.
 struct TFrame {
-    decltype(FieldsOtherThanSteering(TGameState{})) fields;
-    TTurn turn;
-    bool thrustOff;
+    TGameState state;
     QImage picture;
 
-    bool operator==(const TFrame &) const = default;
+    bool operator==(const TFrame &other) const
+    {
+        return AllFields(state) == AllFields(other.state) && picture == other.picture;
+    }
 };
 
 TFrame frameOf(const TForm1 &form)
 {
-    return {FieldsOtherThanSteering(form.state), form.state.turn, form.state.thrustOff,
-            form.fg->Picture().copy()};
+    return {form.state, form.fg->Picture().copy()};
 }
 
 // One step of the script, played on either input.
@@ -231,12 +232,12 @@ TEST(Gamepad, PlaysExactlyTheGameTheKeyboardPlays)
     std::vector<TFrame> onKeyboard;
     {
         TForm1 form(targets());
-        showAndActivate(form);
+        ShowAndActivate(form);
         onKeyboard = play(form, [&](const TScriptStep &step) { keyboardMove(form, step); }, [] {});
     }
 
     TForm1 form(targets());
-    showAndActivate(form);
+    ShowAndActivate(form);
     TVirtualPad pad;
     form.Gamepad().Pump();
     ASSERT_EQ(form.Gamepad().ConnectedPads(), 1);
@@ -250,11 +251,11 @@ TEST(Gamepad, PlaysExactlyTheGameTheKeyboardPlays)
     for (std::size_t i = 0; i < onPad.size(); ++i)
         ASSERT_TRUE(onPad[i] == onKeyboard[i]) << "the games part at frame " << i;
     // And the script did steer: the ship turned both ways and moved off its start.
-    EXPECT_EQ(onPad[8].turn, tuLeft);
-    EXPECT_EQ(onPad[20].turn, tuRight);
-    EXPECT_FALSE(onPad[12].thrustOff);
-    EXPECT_NE(std::get<0>(onPad.back().fields), 300) << "the ship drifted sideways";
-    EXPECT_NE(std::get<7>(onPad.back().fields), 6) << "the ship ended up turned";
+    EXPECT_EQ(onPad[8].state.turn, tuLeft);
+    EXPECT_EQ(onPad[20].state.turn, tuRight);
+    EXPECT_FALSE(onPad[12].state.thrustOff);
+    EXPECT_NE(onPad.back().state.shipX, 300) << "the ship drifted sideways";
+    EXPECT_NE(onPad.back().state.heading, 6) << "the ship ended up turned";
 }
 
 namespace {
@@ -283,18 +284,7 @@ const TPadCommandCase kPadCommands[] = {
      TOutcome::ChangesNothing},
 };
 
-class PadCommand : public ::testing::TestWithParam<TPadCommandCase> {
-protected:
-    void SetUp() override
-    {
-        showAndActivate(form);
-        form.Gamepad().Pump();
-        ASSERT_EQ(form.Gamepad().ConnectedPads(), 1);
-    }
-
-    TForm1 form{targets()};
-    TVirtualPad pad;
-};
+class PadCommand : public GamepadPluggedIn, public ::testing::WithParamInterface<TPadCommandCase> {};
 
 }  // namespace
 
@@ -311,7 +301,7 @@ TEST_P(PadCommand, DoesWhatTheKeyboardWould)
         }, closedInTime);
         ASSERT_TRUE(wasOpen);
         EXPECT_TRUE(closedInTime) << "the box stayed open";
-        EXPECT_FALSE(playing(form)) << "the press that closed the box started no game";
+        EXPECT_FALSE(Playing(form)) << "the press that closed the box started no game";
         EXPECT_EQ(form.state.timeLeft, 0);
         pad.Button(c.button, false);
         form.Gamepad().Pump();
@@ -328,7 +318,7 @@ TEST_P(PadCommand, DoesWhatTheKeyboardWould)
     form.Gamepad().Pump();
     switch (c.outcome) {
     case TOutcome::StartsAGame:
-        EXPECT_TRUE(playing(form));
+        EXPECT_TRUE(Playing(form));
         EXPECT_EQ(form.state.timeLeft, 30);
         EXPECT_TRUE(form.state.thrustOff) << "the press that started the game does not thrust";
         // Let go and press again: now it is thrust.
@@ -350,7 +340,7 @@ TEST_P(PadCommand, DoesWhatTheKeyboardWould)
         EXPECT_EQ(FieldsOtherThanSteering(form.state), before);
         EXPECT_TRUE(form.state.thrustOff);
         EXPECT_EQ(form.state.turn, tuNone);
-        EXPECT_TRUE(playing(form));
+        EXPECT_TRUE(Playing(form));
         break;
     case TOutcome::ClosesTheBox: FAIL() << "no box in this situation"; break;
     }
@@ -362,9 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Gamepad, PadCommand, ::testing::ValuesIn(kPadCommands),
 TEST(Gamepad, PluggedInMidGameSteersAndLetsGoWhenPulledOut)
 {
     TForm1 form(targets());
-    showAndActivate(form);
+    ShowAndActivate(form);
     QTest::keyClick(&form, Qt::Key_F2);
-    ASSERT_TRUE(playing(form));
+    ASSERT_TRUE(Playing(form));
 
     auto pad = std::make_unique<TVirtualPad>();
     form.Gamepad().Pump();
@@ -386,15 +376,11 @@ TEST(Gamepad, PluggedInMidGameSteersAndLetsGoWhenPulledOut)
     EXPECT_FALSE(form.Gamepad().Pumping()) << "no pad, no polling";
     QTest::keyRelease(&form, Qt::Key_Space);
     EXPECT_TRUE(form.state.thrustOff);
-    EXPECT_TRUE(playing(form));
+    EXPECT_TRUE(Playing(form));
 }
 
-TEST(Gamepad, ThrustEndsWithTheLastControlHoldingIt)
+TEST_F(GamepadPluggedIn, ThrustEndsWithTheLastControlHoldingIt)
 {
-    TForm1 form(targets());
-    showAndActivate(form);
-    TVirtualPad pad;
-    form.Gamepad().Pump();
     form.New1Click();
 
     pad.Trigger(1.0);
@@ -414,12 +400,8 @@ TEST(Gamepad, ThrustEndsWithTheLastControlHoldingIt)
     EXPECT_TRUE(form.state.thrustOff);
 }
 
-TEST(Gamepad, StickAndTriggerHoldPastAThirdAndLetGoBelowAQuarter)
+TEST_F(GamepadPluggedIn, StickAndTriggerHoldPastAThirdAndLetGoBelowAQuarter)
 {
-    TForm1 form(targets());
-    showAndActivate(form);
-    TVirtualPad pad;
-    form.Gamepad().Pump();
     form.New1Click();
 
     struct TStep {
@@ -461,7 +443,7 @@ TEST(Gamepad, StickAndTriggerHoldPastAThirdAndLetGoBelowAQuarter)
 TEST(Gamepad, AJoystickWithoutAMappingIsLeftAlone)
 {
     TForm1 form(targets());
-    showAndActivate(form);
+    ShowAndActivate(form);
     const TGameState before = form.state;
     TVirtualPad stick(SDL_JOYSTICK_TYPE_FLIGHT_STICK);
     form.Gamepad().Pump();

@@ -44,22 +44,28 @@ inline QString TimeUpBoxText(std::u16string_view digits)
            + QString::fromUtf16(digits.data(), digits.size());
 }
 
+// Shows the window and makes it the active one, as a player's would be.
+inline void ShowAndActivate(QWidget &window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// A game is running: Start disabled, both timers on.
+inline bool Playing(const TForm1 &form)
+{
+    return !form.New1.Enabled() && form.Timer1->Enabled() && form.Timer2->Enabled();
+}
+
 // The window shown and active, with four numbers queued that put the first
 // target at (136, 236).
 class Window : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
+    void SetUp() override { ShowAndActivate(form); }
 
-    bool playing() const
-    {
-        return !form.New1.Enabled() && form.Timer1->Enabled() && form.Timer2->Enabled();
-    }
+    bool playing() const { return Playing(form); }
 
     void clickItem(const TMenuItem &item)
     {
