@@ -2,8 +2,10 @@
 // numbers drive the rules the way the window does (keys between frames,
 // frames while the frame timer runs, a tick while the second timer runs),
 // and after every step the state must stay within its ranges and agree with
-// small independent models of the steering keys, the target, the score,
-// the clock and the best score. Catches what no single case thought of: an
+// small independent models of the target, the score, the clock and the best
+// score; keys may touch only the two steering fields, and a frame may turn
+// the ship one step at most. (What each key and each turn does is the
+// steering and turning tests' tables of cases.) Catches what no single case thought of: an
 // order of keys, frames and seconds that breaks a range or a rule, a state
 // that drifts over thousands of games, and a best score that slips.
 //
@@ -238,8 +240,6 @@ public:
         InitGame(state_, random_);
         table_ = state_.sinTable;
         // Before the first game the fields hold what the zeroed storage gave.
-        turn_ = state_.turn;
-        thrustOff_ = state_.thrustOff;
         if (random_.seedCalls != 1)
             return "InitGame did not seed the generator exactly once";
         while (coverage.frames < frames && failure_.empty())
@@ -330,27 +330,17 @@ private:
         while (chance(engine_) < eventRate_) {
             const std::uint16_t key = PickKey();
             before_ = state_;
-            if (engine_() % 20 < 11) {
+            // What each key does to the two steering fields is the steering
+            // keys' table of cases; here, only that a key touches nothing else.
+            if (engine_() % 20 < 11)
                 SteerKeyDown(state_, key);
-                if (key == vkSpace)
-                    thrustOff_ = false;
-                else if (key == vkLeft)
-                    turn_ = tuLeft;
-                else if (key == vkRight)
-                    turn_ = tuRight;
-            } else {
+            else
                 SteerKeyUp(state_, key);
-                if (key == vkSpace)
-                    thrustOff_ = true;
-                else if (key == vkLeft && turn_ == tuLeft)
-                    turn_ = tuNone;
-                else if (key == vkRight && turn_ == tuRight)
-                    turn_ = tuNone;
-            }
-            TGameState expected = before_;
-            expected.turn = turn_;
-            expected.thrustOff = thrustOff_;
-            if (!Check(SameState(state_, expected), "a key event did not steer as the keys say"))
+            if (!Check(FieldsOtherThanSteering(state_) == FieldsOtherThanSteering(before_),
+                       "a key event changed more than turn and thrustOff"))
+                return false;
+            if (!Check(state_.turn == tuLeft || state_.turn == tuRight || state_.turn == tuNone,
+                       "a key event left turn at none of tuLeft, tuRight, tuNone"))
                 return false;
         }
         return true;
@@ -376,8 +366,6 @@ private:
                        && display_.n03 == "30",
                    "StartGame did not disable Start, show 0 and 30 and start both timers"))
             return false;
-        turn_ = tuNone;
-        thrustOff_ = true;
         return CheckInvariants();
     }
 
@@ -410,16 +398,15 @@ private:
                    "the frame does not show the target it had before any pickup"))
             return false;
 
-        // Steering: the frame reads the keys' fields and turns by one step.
+        // Steering: the frame only reads the keys' fields, and turns by one
+        // step at most, only while turning. (Which way is the turning tests'
+        // table of cases.)
         if (!Check(state_.turn == before_.turn && state_.thrustOff == before_.thrustOff,
                    "a frame changed turn or thrustOff"))
             return false;
-        std::int32_t heading = before_.heading;
-        if (before_.turn == tuLeft)
-            heading = (heading + 1) % kHeadings;
-        else if (before_.turn == tuRight)
-            heading = (heading + kHeadings - 1) % kHeadings;
-        if (!Check(state_.heading == heading, "the heading did not follow turn by one step"))
+        const std::int32_t turned = (state_.heading - before_.heading + kHeadings) % kHeadings;
+        if (!Check(before_.turn == tuNone ? turned == 0 : turned == 1 || turned == kHeadings - 1,
+                   "the heading did not move by one step while turning, or moved without"))
             return false;
         if (before_.thrustOff
             && !Check(Bits(state_.velX) == Bits(before_.velX) && Bits(state_.velY) == Bits(before_.velY),
@@ -551,8 +538,6 @@ private:
     TSinTable table_{};
     TGameState before_{};
     // The models: the steering fields as the keys say, the best score.
-    TTurn turn_ = tuNone;
-    bool thrustOff_ = true;
     std::int32_t bestSoFar_ = 0;
     double eventRate_ = 0.0;
     bool thrustKey_ = true;  // false: no Space in this game
