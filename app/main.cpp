@@ -2,6 +2,7 @@
 #include "ui/DisplayClosing.h"
 #include "ui/DisplayOpening.h"
 #include "ui/Form1.h"
+#include "ui/WaylandRasterOnly.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    KeepWaylandRasterOnly(command.platformGiven);
     WatchDisplayOpening();
     QApplication app(argc, argv);
     OpenedDisplay();

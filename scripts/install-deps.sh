@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev libsdl2-dev
-    # the window reads close requests off its X11 connection
-    libxcb1-dev
+    # the window reads close requests off its X11 connection, and looks at the
+    # Wayland compositor once before Qt opens it
+    libxcb1-dev libwayland-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
     # the benchmarks watch windows through Xlib
