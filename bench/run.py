@@ -24,6 +24,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 
+import sway_watch  # noqa: E402
 from present import present  # noqa: E402
 from spindart_drive.common import DriveError, log_to  # noqa: E402
 from spindart_drive.wayland import SwaySession  # noqa: E402
@@ -104,15 +105,7 @@ def main():
         for _ in range(runs):
             game_runs.append(b.watch(env, "Spindart", [b.game], 500))
             bare_runs.append(b.watch(env, "Bare window", bare, 500))
-        startup = {}
-        for who, texts in (("game", game_runs), ("bare", bare_runs)):
-            text = " ".join(texts)
-            startup[who] = {k: statistics.median(numbers(text, k))
-                            for k in ("map_ms", "cpu_at_map_ms", "vmhwm_kb")}
-            print("%s: window mapped after %s ms; VmHWM %s kB"
-                  % (who, " ".join("%g" % v for v in numbers(text, "map_ms")),
-                     " ".join("%g" % v for v in numbers(text, "vmhwm_kb"))))
-        r["startup"] = startup
+        r["startup"] = medians(game_runs, bare_runs)
 
         print("\n== idle: the game's window open, no game, 10 s", flush=True)
         r["idle"] = figures(b.watch(env, "Spindart", [b.game], 1000, idle=10))
@@ -128,18 +121,28 @@ def main():
                 print("-- pad_window %s: %s" % (" ".join(flags),
                                                 " ".join("%s = %s" % kv for kv in r[name].items())))
 
-    print("\n== pacing on Wayland: the same game on a private headless sway (about 35 s)",
-          flush=True)
+    print("\n== on Wayland: the same pacing game, start-up and idle on a private headless "
+          "sway (about a minute)", flush=True)
     # No sway, or no game on it, is a gap in the table rather than a lost run:
     # the X11 figures still stand.
+    r["pacing_wayland"], r["startup_wayland"], r["idle_wayland"] = {}, None, {}
     try:
         with SwaySession() as sway:
             r["pacing_wayland"] = figures(b.run(
                 [os.path.join(b.bin, "pacing_bench"), "--dump",
                  b.path("pacing-wayland-frames.txt")], sway.game_env(), "pacing-wayland"))
-    except DriveError as e:
-        print("bench/run.py: no pacing figures on Wayland: %s" % e, file=sys.stderr)
-        r["pacing_wayland"] = {}
+            bare = [os.path.join(b.bin, "bare_window")]
+            sway_watch.watch(sway, [b.game], 200)
+            sway_watch.watch(sway, bare, 200)
+            game_runs, bare_runs = [], []
+            for _ in range(runs):
+                game_runs.append(sway_watch.watch(sway, [b.game], 500))
+                bare_runs.append(sway_watch.watch(sway, bare, 500))
+            r["startup_wayland"] = medians(game_runs, bare_runs)
+            r["idle_wayland"] = figures(sway_watch.watch(sway, [b.game], 1000, idle_s=10))
+            print("idle: " + " ".join("%s = %s" % kv for kv in r["idle_wayland"].items()))
+    except (DriveError, OSError, EOFError) as e:
+        print("bench/run.py: Wayland figures missing: %s" % e, file=sys.stderr)
 
     print("\n== presenting: a whole game against the floor window, on %s"
           % " and ".join(platforms), flush=True)
@@ -147,6 +150,19 @@ def main():
                            int(os.environ.get("SPINDART_BENCH_PRESENT_RUNS", "3")), 1, b.out)
     print_table(r, platforms)
     return 0
+
+
+def medians(game_runs, bare_runs):
+    """The medians of each program's start-up runs, shown with every run."""
+    startup = {}
+    for who, texts in (("game", game_runs), ("bare", bare_runs)):
+        text = " ".join(texts)
+        startup[who] = {k: statistics.median(numbers(text, k))
+                        for k in ("map_ms", "cpu_at_map_ms", "vmhwm_kb")}
+        print("%s: window mapped after %s ms; VmHWM %s kB"
+              % (who, " ".join("%g" % v for v in numbers(text, "map_ms")),
+                 " ".join("%g" % v for v in numbers(text, "vmhwm_kb"))), flush=True)
+    return startup
 
 
 def met(ok):
@@ -216,6 +232,30 @@ def print_table(r, platforms):
     wake = num(r["idle"], "idle_wakeups_per_s")
     row("idle wake-ups, window open, no game", "%s /s" % wake, "<= 5 /s",
         met(wake is not None and wake <= 5))
+    sw = r["startup_wayland"]
+    if sw:
+        wgame, wbare = sw["game"], sw["bare"]
+        row("Wayland: start-up to window mapped: game / bare", "%g / %g ms"
+            % (wgame["map_ms"], wbare["map_ms"]))
+        row("Wayland: start-up, game / bare", "%.2f" % (wgame["map_ms"] / wbare["map_ms"]),
+            "<= 1.2", met(wgame["map_ms"] / wbare["map_ms"] <= 1.2))
+        row("Wayland: CPU used by then: game / bare / X11 game", "%g / %g / %g ms"
+            % (wgame["cpu_at_map_ms"], wbare["cpu_at_map_ms"], game["cpu_at_map_ms"]))
+        cpu_ratio = wgame["cpu_at_map_ms"] / game["cpu_at_map_ms"]
+        row("Wayland: start-up CPU, game / X11 game", "%.2f" % cpu_ratio, "<= 1.2",
+            met(cpu_ratio <= 1.2))
+        row("Wayland: peak RSS: game / bare / X11 game", "%g / %g / %g kB"
+            % (wgame["vmhwm_kb"], wbare["vmhwm_kb"], game["vmhwm_kb"]))
+        row("Wayland: peak RSS, game / bare", "%.2f" % (wgame["vmhwm_kb"] / wbare["vmhwm_kb"]),
+            "<= 1.2", met(wgame["vmhwm_kb"] / wbare["vmhwm_kb"] <= 1.2))
+        rss_ratio = wgame["vmhwm_kb"] / game["vmhwm_kb"]
+        row("Wayland: peak RSS, game / X11 game", "%.2f" % rss_ratio, "<= 1.1",
+            met(rss_ratio <= 1.1))
+        wwake = num(r["idle_wayland"], "idle_wakeups_per_s")
+        row("Wayland: idle wake-ups, window open, no game", "%s /s" % wwake, "<= 5 /s",
+            met(wwake is not None and wwake <= 5))
+    else:
+        row("Wayland: start-up, memory, idle", "-", "-", "-")
     if "pad-idle" in r:
         pad_wake, pad_hwm = num(r["pad-idle"], "idle_wakeups_per_s"), num(r["pad-idle"], "vmhwm_kb")
         row("idle wake-ups, a pad plugged in, no game", "%s /s" % pad_wake, "<= 35 /s",

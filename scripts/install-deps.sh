@@ -21,6 +21,10 @@ packages=(
     x11-xserver-utils
     # the game on Wayland, and a headless compositor to test it on
     qt6-wayland sway wtype grim
+    # the desktops' own compositors, each in a D-Bus session of its own:
+    # GNOME's mutter, KDE's KWin (its screenshots and scripts over D-Bus)
+    # and weston
+    mutter kwin-wayland weston dbus python3-dbus
     # the end-of-game message is partly Japanese
     fonts-ipafont-gothic
     # desktop integration and the Debian package: translations, icons drawn

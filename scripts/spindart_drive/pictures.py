@@ -223,3 +223,19 @@ def colours(img):
     """How many different colours the picture has."""
     rgb = img.rgb
     return len({rgb[i:i + 3] for i in range(0, len(rgb), 3)})
+
+
+def find_picture(img, part):
+    """Where `part` shows, pixel for pixel, inside `img`: (x, y) of its
+    top-left corner, or None."""
+    first = part.row(0)
+    for y in range(img.height - part.height + 1):
+        line = img.row(y)
+        at = line.find(first)
+        while at >= 0:
+            x = at // 3
+            if at % 3 == 0 and x + part.width <= img.width and all(
+                    img.row(y + r, x, part.width) == part.row(r) for r in range(1, part.height)):
+                return x, y
+            at = line.find(first, at + 1)
+    return None

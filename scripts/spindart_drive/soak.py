@@ -181,23 +181,29 @@ class Soak:
         print("Exit codes: " + "; ".join(codes))
 
     @staticmethod
-    def server_lost(s, c, binary):
+    def server_lost(s, c, binary, launched=False):
         """Starts a game, holds Right, kills the display server: the program
         must end within 2 s with exit code 1 and the one line that says the
-        display went away, whatever the Qt version."""
-        s.launch(binary)
-        s.tap("F2")
-        s.hold("space", 0.3)
-        held = s.keys([("down", "Right"), ("wait", 10), ("up", "Right")], background=True)
-        time.sleep(0.5)
+        display went away, whatever the Qt version. `launched`: the program
+        is up already, on a server that takes no keys."""
+        held = None
+        if not launched:
+            s.launch(binary)
+            s.tap("F2")
+            s.hold("space", 0.3)
+            held = s.keys([("down", "Right"), ("wait", 10), ("up", "Right")], background=True)
+            time.sleep(0.5)
         s.game.check_alive("the lost-display case")
         before = len(s.game.stderr())
         killed_at = time.monotonic()
         s.kill_server()
         rc, took = s.game.wait_exit(2, killed_at)
-        held.kill()
-        held.wait()
-        message = [l for l in s.game.stderr()[before:].splitlines() if l.strip()]
+        if held:
+            held.kill()
+            held.wait()
+        # Lines of Wayland's protocol trace, where it is on, are not the program's.
+        message = [line for line in s.game.stderr()[before:].splitlines()
+                   if line.strip() and not TRACE_LINE.match(line)]
         log("fault: display server killed in mid-game: exit code %s in %.3f s; stderr: %s"
             % (describe_exit(rc), took, " | ".join(message[:3]) or "<nothing>"))
         if rc == "hang":
@@ -211,6 +217,9 @@ class Soak:
         s.game = None
         return rc
 
+
+# A line of Wayland's protocol trace (WAYLAND_DEBUG), as libwayland writes it.
+TRACE_LINE = re.compile(r"^\[\s*\d+\.\d+\]")
 
 # What the program says when its display server goes away.
 LOST_DISPLAY_LINE = re.compile(r'spindart: the (X11 display|Wayland compositor) "[^"]*" went away '

@@ -4,7 +4,7 @@ and reads made up here, where the right answer is known."""
 import pytest
 
 from spindart_drive.common import BLACK, CYAN, RED, DriveError
-from spindart_drive.pictures import Image, analyse_drift, locate_field, uneven_blocks
+from spindart_drive.pictures import Image, analyse_drift, find_picture, locate_field, uneven_blocks
 
 GREY = b"\xef\xef\xef"
 
@@ -118,3 +118,20 @@ def test_steps_too_long_to_unwrap():
 
 def test_no_ship():
     assert analyse_drift([(0.01 * i, []) for i in range(50)])["ok"] == 0
+
+
+@pytest.mark.parametrize("x, y", [(0, 0), (37, 5), (60, 40)], ids=["corner", "inside", "far_corner"])
+def test_a_picture_is_found_where_it_shows(x, y):
+    part = window_picture(menu=3).crop(290, 360, 40, 40)  # the ship, on black
+    frame = Image(100, 80, GREY * 100 * 80)
+    rows = [frame.row(r) for r in range(80)]
+    for r in range(40):
+        rows[y + r] = rows[y + r][:3 * x] + part.row(r) + rows[y + r][3 * (x + 40):]
+    assert find_picture(Image(100, 80, b"".join(rows)), part) == (x, y)
+
+
+def test_a_picture_that_differs_in_one_pixel_is_not_found():
+    part = window_picture(menu=3).crop(290, 360, 40, 40)
+    changed = bytearray(part.rgb)
+    changed[-3:] = RED
+    assert find_picture(part, Image(40, 40, bytes(changed))) is None

@@ -44,7 +44,8 @@ program=$1
 check=${HARDENING_CHECK:-hardening-check}
 export LC_ALL=C
 not_asked=(--nocfprotection)
-if [ "$(uname -m)" != aarch64 ] && "$check" --help 2>&1 | grep -q -- --nobranchprotection; then
+options=$("$check" --help 2>&1 || true)
+if [ "$(uname -m)" != aarch64 ] && grep -q -- --nobranchprotection <<<"$options"; then
     not_asked+=(--nobranchprotection)
 fi
 

@@ -1,0 +1,319 @@
+"""The desktops' own Wayland compositors, headless: GNOME's mutter, KDE's
+KWin and weston, each in a D-Bus session of its own, as a desktop runs it.
+
+None of them takes wtype's virtual keyboard, so the game cannot be played
+on them from here; what each can show of it differs:
+
+            window list, app id   screenshot              close the window
+  mutter    -                     -                       -
+  KWin      KWin script           ScreenShot2 on D-Bus    KWin script
+  weston    -                     weston-screenshooter    -
+
+On all three the game runs with Wayland's protocol trace on (WAYLAND_DEBUG),
+which shows the compositor configuring the game's window and the game
+presenting its first picture into it; and on all three the compositor can
+be killed.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+
+from .common import DriveError, log, run, wait_until
+from .pictures import Image
+from .program import Game
+from .sessions import Session, Window
+from .soak import TRACE_LINE
+
+
+class DesktopSession(Session):
+    """A compositor run as root under dbus-run-session, with a runtime
+    folder and a socket of its own. Subclasses say how to start it and what
+    it can do (`abilities`: "windows", "grab", "close")."""
+
+    platform = "wayland"
+    name = None
+    abilities = frozenset()
+    # Why a check cannot be made on this compositor, by ability.
+    cannot = {}
+
+    def __init__(self, work=None):
+        super().__init__(work)
+        self.runtime = os.path.join(self.work, "compositor-runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.socket = "spindart-%s" % self.name
+        self.proc = None
+        self.pid = None
+        self.bus = None
+
+    def command(self):
+        raise NotImplementedError
+
+    def extra_env(self):
+        return {}
+
+    def start(self):
+        info = os.path.join(self.work, "compositor-info")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
+               "XDG_RUNTIME_DIR": self.runtime, "LANG": "C.UTF-8"}
+        env.update(self.extra_env())
+        self.log_path = os.path.join(self.work, "%s.log" % self.name)
+        # The shell says who the compositor will be and which bus it is on,
+        # then becomes it.
+        script = 'echo "$$ $DBUS_SESSION_BUS_ADDRESS" >"%s"; exec "$@"' % info
+        with open(self.log_path, "ab") as lf:
+            self.proc = subprocess.Popen(["dbus-run-session", "--", "sh", "-c", script, "sh"]
+                                         + self.command(), env=env, cwd=self.work,
+                                         stdin=subprocess.DEVNULL, stdout=lf, stderr=lf,
+                                         start_new_session=True)
+
+        def up():
+            if self.proc.poll() is not None:
+                raise DriveError("%s ended at start:\n%s" % (self.name, self.log_text()[-3000:]))
+            return os.path.exists(os.path.join(self.runtime, self.socket)) and os.path.exists(info)
+
+        wait_until("%s's socket" % self.name, up, 30)
+        with open(info) as f:
+            pid, self.bus = f.read().split(None, 1)
+        self.pid, self.bus = int(pid), self.bus.strip()
+        self.env = dict(os.environ, WAYLAND_DISPLAY=os.path.join(self.runtime, self.socket),
+                        DBUS_SESSION_BUS_ADDRESS=self.bus)
+        self.ready()
+        log("%s up (pid %d)" % (self.name, self.pid))
+
+    def ready(self):
+        """Waits until the compositor takes clients; the socket may come first."""
+
+    def log_text(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def stop_server(self):
+        if self.proc is None:
+            return
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.proc = None
+
+    def kill_server(self):
+        """The compositor alone killed, as a crash would end it."""
+        os.kill(self.pid, signal.SIGKILL)
+        wait_until("%s to be gone" % self.name, lambda: not os.path.exists("/proc/%d" % self.pid)
+                   or open("/proc/%d/stat" % self.pid).read().split()[2] == "Z", 5)
+
+    def display_env(self):
+        return {"WAYLAND_DISPLAY": os.path.join(self.runtime, self.socket),
+                "QT_QPA_PLATFORM": "wayland", "WAYLAND_DEBUG": "client"}
+
+    def launch(self, binary, extra_env=None):
+        """Starts the program; returns once the compositor has configured its
+        window and the program has put a picture in it."""
+        self.game = Game(binary, self.game_env(extra_env), self.work)
+        try:
+            wait_until("the game's window", self._shown, 20, 0.1)
+        except DriveError:
+            raise DriveError("the game's window never showed on %s:\n%s"
+                             % (self.name, self.own_lines()[-20:]))
+        self.win = self.main_window() if "windows" in self.abilities else None
+        return self.win
+
+    def _shown(self):
+        self.game.check_alive("start-up on " + self.name)
+        return shown_in_trace(self.game.stderr())
+
+    def shown_app_id(self):
+        return shown_in_trace(self.game.stderr())
+
+    def own_lines(self):
+        """What the program itself printed, without the protocol trace."""
+        return [line for line in self.game.stderr().splitlines()
+                if line.strip() and not TRACE_LINE.match(line)]
+
+    def windows(self):
+        raise DriveError("%s lists no windows: %s" % (self.name, self.cannot["windows"]))
+
+    def grab(self, win, x=0, y=0, width=None, height=None):
+        raise DriveError("%s takes no screenshots: %s" % (self.name, self.cannot["grab"]))
+
+    def close(self, win):
+        raise DriveError("%s cannot close a window from here: %s"
+                         % (self.name, self.cannot["close"]))
+
+    def keys(self, ops, background=False):
+        raise DriveError("%s takes no keys from here: none of the desktops' compositors "
+                         "accepts wtype's virtual keyboard" % self.name)
+
+    def focus(self, win):
+        pass
+
+
+def shown_in_trace(trace):
+    """From the program's protocol trace: the app id it gave its window, once
+    the compositor has configured that window and the program has answered
+    with a picture (a buffer attached and committed after the configure was
+    acknowledged); None before that."""
+    app_id = re.search(r'-> xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', trace)
+    configured = re.search(r"\] xdg_toplevel@\d+\.configure\(", trace)
+    if not (app_id and configured):
+        return None
+    acked = trace.find(".ack_configure(", configured.end())
+    attached = trace.find(".attach(wl_buffer@", acked) if acked >= 0 else -1
+    committed = trace.find(".commit()", attached) if attached >= 0 else -1
+    return app_id.group(1) if committed >= 0 else None
+
+
+class MutterSession(DesktopSession):
+    """GNOME's compositor alone, without GNOME Shell."""
+
+    name = "mutter"
+    cannot = {
+        "windows": "mutter reports its windows only through GNOME Shell's "
+                   "interfaces, which a bare mutter does not have",
+        "grab": "mutter gives pictures only as a PipeWire screen cast (or through "
+                "GNOME Shell), not as a screenshot",
+        "close": "mutter has no interface to close another program's window",
+    }
+
+    def command(self):
+        return ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
+                "--wayland-display", self.socket]
+
+
+class WestonSession(DesktopSession):
+    """weston's headless backend, drawing with pixman so that it has pictures
+    to give; --debug lets weston-screenshooter take them."""
+
+    name = "weston"
+    abilities = frozenset({"grab"})
+    cannot = {
+        "windows": "weston has no interface that lists windows or their app ids",
+        "close": "weston has no interface to close another program's window",
+    }
+
+    def command(self):
+        return ["weston", "--backend=headless-backend.so", "--use-pixman", "--width=1024",
+                "--height=768", "--socket=" + self.socket, "--idle-time=0", "--debug"]
+
+    def grab(self, win, x=0, y=0, width=None, height=None):
+        shots = os.path.join(self.work, "shots")
+        os.makedirs(shots, exist_ok=True)
+        for old in os.listdir(shots):
+            os.unlink(os.path.join(shots, old))
+        subprocess.run(["weston-screenshooter"], env=self.env, cwd=shots, capture_output=True,
+                       timeout=15, check=True)
+        png = os.path.join(shots, sorted(os.listdir(shots))[-1])
+        return Image.from_ppm(run(["convert", png, "-depth", "8", "ppm:-"]))
+
+
+class KWinSession(DesktopSession):
+    """KDE's compositor on its virtual backend. The installed kwin_wayland
+    carries file capabilities (cap_sys_resource), which a sandbox may refuse
+    to run; a copy without them, under the same name, runs. KWin uses its own
+    Qt platform, so QT_QPA_PLATFORM is not set for it."""
+
+    name = "kwin"
+    abilities = frozenset({"windows", "grab", "close"})
+
+    def command(self):
+        copy = os.path.join(self.work, "bin", "kwin_wayland")
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(shutil.which("kwin_wayland"), copy)
+        return [copy, "--virtual", "--socket", self.socket, "--width", "1024", "--height", "768",
+                "--no-lockscreen", "--no-global-shortcuts"]
+
+    def extra_env(self):
+        # Screenshots without asking, and what its scripts print, in its log.
+        return {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
+                "QT_LOGGING_RULES": "kwin_scripting.debug=true"}
+
+    def ready(self):
+        wait_until("KWin on the session bus", lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+             "org.freedesktop.DBus.Peer.Ping"], env=self.env, capture_output=True).returncode == 0,
+            20)
+
+    def script(self, body):
+        """Runs a KWin script; what it print()s, from KWin's log."""
+        mark = "spindart-%d" % time.monotonic_ns()
+        path = os.path.join(self.work, mark + ".js")
+        with open(path, "w") as f:
+            f.write(body.replace("MARK", mark))
+        before = len(self.log_text())
+        for cmd in (["org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + mark],
+                    ["org.kde.kwin.Scripting.start"]):
+            run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting"]
+                + cmd, self.env)
+        wait_until("KWin's script to finish", lambda: mark + " done" in self.log_text()[before:], 5)
+        run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+             "org.kde.kwin.Scripting.unloadScript", "string:" + mark], self.env)
+        return [line.split(mark + " ", 1)[1] for line in self.log_text()[before:].splitlines()
+                if mark + " " in line and not line.endswith(mark + " done")]
+
+    def windows(self):
+        if not self.game:
+            return []
+        lines = self.script("""
+            const windows = workspace.clientList();
+            for (let i = 0; i < windows.length; ++i) {
+                const w = windows[i];
+                print("MARK " + JSON.stringify({pid: w.pid, appId: w.desktopFileName,
+                    title: w.caption, x: w.x, y: w.y, width: w.width, height: w.height,
+                    internalId: w.internalId.toString()}));
+            }
+            print("MARK done");
+        """)
+        found = []
+        for line in lines:
+            w = json.loads(line)
+            if w["pid"] == self.game.pid:
+                win = Window(w["internalId"], w["width"], w["height"], w["x"], w["y"])
+                win.app_id, win.title = w["appId"], w["title"]
+                found.append(win)
+        return found
+
+    def grab(self, win, x=0, y=0, width=None, height=None):
+        """The whole screen, through KWin's ScreenShot2 interface (python3-dbus,
+        which can hand KWin the pipe to write into)."""
+        import dbus
+        bus = dbus.bus.BusConnection(self.bus)
+        shooter = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"),
+                                 "org.kde.KWin.ScreenShot2")
+        read_end, write_end = os.pipe()
+        try:
+            meta = shooter.CaptureArea(0, 0, 1024, 768, {"native-resolution": True},
+                                       dbus.types.UnixFd(write_end))
+        finally:
+            os.close(write_end)
+        data = bytearray()
+        with os.fdopen(read_end, "rb") as pipe:
+            for chunk in iter(lambda: pipe.read(1 << 16), b""):
+                data += chunk
+        bus.close()
+        w, h, stride = int(meta["width"]), int(meta["height"]), int(meta["stride"])
+        # QImage's 32-bit formats: B, G, R, A bytes on a little-endian machine.
+        rows = b"".join(bytes(data[r * stride:r * stride + 4 * w]) for r in range(h))
+        rgb = bytearray(w * h * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = rows[2::4], rows[1::4], rows[0::4]
+        return Image(w, h, rgb)
+
+    def close(self, win):
+        # What the close button does: KWin asks the window to close.
+        self.script("""
+            const windows = workspace.clientList();
+            for (let i = 0; i < windows.length; ++i)
+                if (windows[i].internalId.toString() == "%s")
+                    windows[i].closeWindow();
+            print("MARK done");
+        """ % win.handle)
+
+
+DESKTOPS = {s.name: s for s in (MutterSession, KWinSession, WestonSession)}
