@@ -42,6 +42,9 @@ say() { echo "== $suite root: $*" >&2; }
 
 mounted=()
 cleanup() {
+    # Only what this run mounted is its to clean up; another run's root is
+    # left alone.
+    [ ${#mounted[@]} -gt 0 ] || return 0
     # Anything still running inside the root holds its mounts.
     local pid
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do

@@ -6,7 +6,7 @@ on them from here; what each can show of it differs:
 
             window list, app id   screenshot              close the window
   mutter    -                     -                       -
-  KWin      KWin script           ScreenShot2 on D-Bus    KWin script
+  KWin      KWin script           ScreenShot2 (KWin 5)    KWin script
   weston    -                     weston-screenshooter    -
 
 On all three the game runs with Wayland's protocol trace on (WAYLAND_DEBUG),
@@ -160,14 +160,16 @@ def shown_in_trace(trace):
     """From the program's protocol trace: the app id it gave its window, once
     the compositor has configured that window and the program has answered
     with a picture (a buffer attached and committed after the configure was
-    acknowledged); None before that."""
-    app_id = re.search(r'-> xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', trace)
-    configured = re.search(r"\] xdg_toplevel@\d+\.configure\(", trace)
+    acknowledged); None before that. libwayland writes objects as
+    interface@id, from 1.22 as interface#id, and may name the event queue
+    before an event."""
+    app_id = re.search(r'-> xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)', trace)
+    configured = re.search(r"xdg_toplevel[@#]\d+\.configure\(", trace)
     if not (app_id and configured):
         return None
     acked = trace.find(".ack_configure(", configured.end())
-    attached = trace.find(".attach(wl_buffer@", acked) if acked >= 0 else -1
-    committed = trace.find(".commit()", attached) if attached >= 0 else -1
+    attached = re.compile(r"\.attach\(wl_buffer[@#]").search(trace, acked) if acked >= 0 else None
+    committed = trace.find(".commit()", attached.end()) if attached else -1
     return app_id.group(1) if committed >= 0 else None
 
 
@@ -215,7 +217,8 @@ class WestonSession(DesktopSession):
 
 
 class KWinSession(DesktopSession):
-    """KDE's compositor on its virtual backend. The installed kwin_wayland
+    """KDE's compositor on its virtual backend (KWin 5 on Debian 12, 6 on 13:
+    the scripts ask for the window list by either's name). The installed kwin_wayland
     carries file capabilities (cap_sys_resource), which a sandbox may refuse
     to run; a copy without them, under the same name, runs. KWin uses its own
     Qt platform, so QT_QPA_PLATFORM is not set for it."""
@@ -240,6 +243,16 @@ class KWinSession(DesktopSession):
             ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
              "org.freedesktop.DBus.Peer.Ping"], env=self.env, capture_output=True).returncode == 0,
             20)
+        # KWin 5 on its virtual backend offers ScreenShot2; KWin 6 there,
+        # without a GPU, does not.
+        shooter = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+             "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Introspectable.Introspect"],
+            env=self.env, capture_output=True, text=True)
+        if "org.kde.KWin.ScreenShot2" not in shooter.stdout:
+            self.abilities = self.abilities - {"grab"}
+            self.cannot = dict(self.cannot, grab="this KWin (6, on its virtual backend with no "
+                               "GPU) offers no ScreenShot2 interface to take one")
 
     def script(self, body):
         """Runs a KWin script; what it print()s, from KWin's log."""
@@ -262,7 +275,8 @@ class KWinSession(DesktopSession):
         if not self.game:
             return []
         lines = self.script("""
-            const windows = workspace.clientList();
+            const windows = workspace.windowList ? workspace.windowList()
+                                                 : workspace.clientList();
             for (let i = 0; i < windows.length; ++i) {
                 const w = windows[i];
                 print("MARK " + JSON.stringify({pid: w.pid, appId: w.desktopFileName,
@@ -308,7 +322,8 @@ class KWinSession(DesktopSession):
     def close(self, win):
         # What the close button does: KWin asks the window to close.
         self.script("""
-            const windows = workspace.clientList();
+            const windows = workspace.windowList ? workspace.windowList()
+                                                 : workspace.clientList();
             for (let i = 0; i < windows.length; ++i)
                 if (windows[i].internalId.toString() == "%s")
                     windows[i].closeWindow();

@@ -26,6 +26,12 @@ def session(name, needs=None):
     return cls()
 
 
+def need(s, ability):
+    """Some abilities show only once the compositor runs."""
+    if ability not in s.abilities:
+        pytest.skip("not on %s: %s" % (s.name, s.cannot[ability]))
+
+
 @pytest.mark.parametrize("name", NAMES)
 def test_window_appears(binary, name):
     """The compositor configures the game's window and the game puts its
@@ -65,6 +71,7 @@ def test_first_picture(binary, shots, first_picture_on_x11, name):
     pixel as X11 shows it: the menu bar with its captions over the blank
     field."""
     with session(name, needs="grab") as s:
+        need(s, "grab")
         win = s.launch(binary)
         time.sleep(1)
         screen = shots.add("screen", s.grab(win))
