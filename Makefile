@@ -17,13 +17,15 @@ run: build
 
 # The whole suite, then again with AddressSanitizer and UBSan (every test of
 # that build gets its sanitizer options and leak suppressions from
-# cmake/Sanitizers.cmake), then the Debian package, built and checked.
+# cmake/Sanitizers.cmake), then the Debian package, built and checked twice
+# over and compared to the byte (make repro; about a minute more than one
+# package).
 test: build
 	ctest --preset dev
 	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build --preset asan
 	ctest --preset asan
-	$(MAKE) package
+	$(MAKE) repro
 
 # make test again in a fresh Debian 13 root next to this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
