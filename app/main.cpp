@@ -42,8 +42,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    KeepWaylandRasterOnly(command.platformGiven);
     WatchDisplayOpening();
+    KeepWaylandRasterOnly(command.platformGiven);
     QApplication app(argc, argv);
     OpenedDisplay();
     QApplication::setApplicationName(QStringLiteral("Spindart"));

@@ -40,9 +40,20 @@ bool goingToWayland(bool platformGiven)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty())
         return platform.startsWith("wayland");
-    // Qt's own choice: Wayland where a compositor is named. A socket handed
-    // down (WAYLAND_SOCKET) is Qt's to take, not ours to use up.
-    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_SOCKET");
+    // Qt's own choice: Wayland where a compositor is named.
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// Whether a look would find a compositor without libwayland complaining on
+// standard error: a socket handed down (WAYLAND_SOCKET) is Qt's to take,
+// not ours to use up, and a socket named by a relative path needs
+// XDG_RUNTIME_DIR. Where these fail, Qt fails to connect too and says why.
+bool canLook()
+{
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+        return false;
+    return !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+           || qgetenv("WAYLAND_DISPLAY").startsWith('/');
 }
 
 }  // namespace
@@ -54,7 +65,7 @@ void KeepWaylandRasterOnly(bool platformGiven)
     if (qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")
         || qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
         return;
-    if (!goingToWayland(platformGiven))
+    if (!goingToWayland(platformGiven) || !canLook())
         return;
     if (compositorDrawsTitleBars())
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
