@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,6 +52,13 @@ TDisplayEnvironment playersDisplay()
 
 [[noreturn]] void failLoudly(const std::string &line)
 {
+    // Qt's Wayland event thread and the main thread can find the display
+    // gone at the same moment: the first says so and ends the process, the
+    // other waits for that.
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set())
+        for (;;)
+            ::pause();
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     // No exit handlers: Qt is half built, or its display is gone, and its

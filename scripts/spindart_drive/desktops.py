@@ -107,8 +107,7 @@ class DesktopSession(Session):
     def kill_server(self):
         """The compositor alone killed, as a crash would end it."""
         os.kill(self.pid, signal.SIGKILL)
-        wait_until("%s to be gone" % self.name, lambda: not os.path.exists("/proc/%d" % self.pid)
-                   or open("/proc/%d/stat" % self.pid).read().split()[2] == "Z", 5)
+        wait_until("%s to be gone" % self.name, lambda: gone(self.pid), 5)
 
     def display_env(self):
         return {"WAYLAND_DISPLAY": os.path.join(self.runtime, self.socket),
@@ -154,6 +153,15 @@ class DesktopSession(Session):
 
     def focus(self, win):
         pass
+
+
+def gone(pid):
+    """Whether the process has ended (a zombie has)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
 
 
 def shown_in_trace(trace):
