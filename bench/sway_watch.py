@@ -101,7 +101,12 @@ def watch(session, program, settle_ms, idle_s=None):
             figures.update(vmhwm_kb=_status(proc.pid, "VmHWM"), vmrss_kb=_status(proc.pid, "VmRSS"))
             subprocess.run(["swaymsg", "[con_id=%d]" % con_id, "kill"], env=session.env,
                            capture_output=True, timeout=10)
-            proc.wait(10)
+            # The figures are taken: a yardstick that hangs in Qt's Wayland
+            # teardown, as a bare Qt window can, is not waited for long.
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
         finally:
             if proc.poll() is None:
                 proc.kill()
