@@ -30,8 +30,10 @@ from spindart_drive.common import DriveError  # noqa: E402
 KEYS = ("cpu_us_per_frame", "wakeups_per_frame", "presented_bytes_per_frame", "frames")
 
 
-def parse(text):
-    return {m.group(1): m.group(2) for m in re.finditer(r"^(\w+) = (\S+)$", text, re.M)}
+def figures(text):
+    """The `key = value` lines a benchmark prints (anything after the value
+    is a note for a person)."""
+    return {m.group(1): m.group(2) for m in re.finditer(r"^(\w+) = (\S+)", text, re.M)}
 
 
 def run_one(cmd, env, log_path):
@@ -41,7 +43,7 @@ def run_one(cmd, env, log_path):
     if p.returncode != 0:
         raise DriveError("%s: exit code %d\n%s" % (cmd[0], p.returncode,
                                                    p.stderr.decode(errors="replace")[-2000:]))
-    return parse(p.stdout.decode())
+    return figures(p.stdout.decode())
 
 
 def present(build, platforms, runs, scale, out):

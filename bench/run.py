@@ -25,16 +25,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 
 import sway_watch  # noqa: E402
-from present import present  # noqa: E402
+from present import figures, present  # noqa: E402
 from spindart_drive.common import DriveError, log_to  # noqa: E402
 from spindart_drive.wayland import SwaySession  # noqa: E402
 from spindart_drive.x11 import X11Session  # noqa: E402
-
-
-def figures(text):
-    """The `key = value` lines a benchmark prints (anything after the value
-    is a note for a person)."""
-    return {m.group(1): m.group(2) for m in re.finditer(r"^(\w+) = (\S+)", text, re.M)}
 
 
 def numbers(text, key):
