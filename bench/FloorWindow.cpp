@@ -136,21 +136,17 @@ int main(int argc, char *argv[])
         ++frames;
     });
 
-    double startCpu = 0;
-    long startWakeups = 0;
+    TCost startCost, spent;
     QElapsedTimer clock;
     QTimer::singleShot(500, &window, [&] {
         field->counting = true;
-        startCpu = ProcessCpuSeconds();
-        startWakeups = ProcessWakeups();
+        startCost = TCost::Now();
         clock.start();
         ticker.start();
     });
-    double cpuMs = 0, wallMs = 0;
-    long wakeups = 0;
+    double wallMs = 0;
     QTimer::singleShot(500 + static_cast<int>(seconds * 1000), &window, [&] {
-        cpuMs = (ProcessCpuSeconds() - startCpu) * 1000.0;
-        wakeups = ProcessWakeups() - startWakeups;
+        spent = TCost::Now() - startCost;
         wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         ticker.stop();
         field->counting = false;
@@ -163,10 +159,9 @@ int main(int argc, char *argv[])
     std::printf("platform = %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("device_pixel_ratio = %.2f\n", field->devicePixelRatioF());
     std::printf("frames = %ld\n", frames);
-    std::printf("cpu_ms = %.1f\n", cpuMs);
-    std::printf("cpu_percent = %.2f\n", 100.0 * cpuMs / wallMs);
-    std::printf("cpu_us_per_frame = %.1f\n", 1000.0 * cpuMs / n);
-    std::printf("wakeups_per_frame = %.2f\n", static_cast<double>(wakeups) / n);
+    std::printf("cpu_ms = %.1f\n", spent.cpuSeconds * 1000.0);
+    std::printf("cpu_percent = %.2f\n", 100.0 * spent.cpuSeconds * 1000.0 / wallMs);
+    PrintCostPerFrame(spent, n);
     std::printf("presented_bytes_per_frame = %.0f\n", field->presentedBytes / n);
     return rc;
 }

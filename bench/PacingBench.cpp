@@ -50,20 +50,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 long contextSwitches()
 {
     rusage u{};
@@ -118,9 +104,7 @@ private:
             last = now;
         }
         wakeups = ThreadWakeups();
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        cpuSeconds = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+        cpuSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     }
 
     std::thread thread_;
@@ -142,9 +126,8 @@ public:
     {
         watching_ = true;
         start = TClock::now();
-        startCpu = processCpuSeconds();
+        startCost = TCost::Now();
         startSwitches = contextSwitches();
-        startWakeups = ProcessWakeups();
         reference_.Start(start);
     }
 
@@ -155,7 +138,7 @@ public:
         if (event->type() == QEvent::Timer) {
             if (watched == frameTimer_) {
                 frames.push_back(TClock::now());
-                frameThreadCpu.push_back(threadCpuSeconds());
+                frameThreadCpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID));
             }
             else if (watched == secondTimer_)
                 seconds.push_back(TClock::now());
@@ -164,9 +147,8 @@ public:
                                              field_->devicePixelRatioF());
         } else if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
             end = TClock::now();
-            endCpu = processCpuSeconds();
+            spent = TCost::Now() - startCost;
             endSwitches = contextSwitches();
-            endWakeups = ProcessWakeups();
             watching_ = false;
             ended = true;
             reference_.RequestStop();
@@ -177,9 +159,8 @@ public:
     std::vector<TClock::time_point> frames, seconds;
     std::vector<double> frameThreadCpu;  // the GUI thread's CPU time at each frame tick
     TClock::time_point start, end;
-    double startCpu = 0, endCpu = 0;
+    TCost startCost, spent;
     long startSwitches = 0, endSwitches = 0;
-    long startWakeups = 0, endWakeups = 0;
     double presentedBytes = 0;
     bool ended = false;
 
@@ -266,8 +247,11 @@ int main(int argc, char *argv[])
     }
     const double mean = intervals.empty() ? 0 : sum / static_cast<double>(intervals.size());
     const double gameMs = ms(observer.end - observer.start);
-    // Less the reference thread's own few wake-ups.
-    const double cpuMs = (observer.endCpu - observer.startCpu - reference.cpuSeconds) * 1000.0;
+    // Less the reference thread's own CPU time and few wake-ups.
+    TCost game = observer.spent;
+    game.cpuSeconds -= reference.cpuSeconds;
+    game.wakeups -= reference.wakeups;
+    const double cpuMs = game.cpuSeconds * 1000.0;
 
     // --dump FILE: one line per frame, its time from Start and its interval.
     const QStringList args = QCoreApplication::arguments();
@@ -316,16 +300,13 @@ int main(int argc, char *argv[])
     std::printf("reference_lateness_p99_ms = %.3f\n", percentile(reference.lateness, 99));
     std::printf("game_length_s = %.4f\n", gameMs / 1000.0);
     std::printf("game_cpu_ms = %.1f\n", cpuMs);
-    std::printf("process_cpu_ms = %.1f\n", (observer.endCpu - observer.startCpu) * 1000.0);
+    std::printf("process_cpu_ms = %.1f\n", observer.spent.cpuSeconds * 1000.0);
     std::printf("reference_cpu_ms = %.1f\n", reference.cpuSeconds * 1000.0);
     std::printf("game_cpu_percent = %.2f\n", 100.0 * cpuMs / gameMs);
     std::printf("game_context_switches = %ld\n", observer.endSwitches - observer.startSwitches);
     const double frames = std::max<double>(1, static_cast<double>(f.size()));
     std::printf("device_pixel_ratio = %.2f\n", form.fg->devicePixelRatioF());
-    std::printf("cpu_us_per_frame = %.1f\n", 1000.0 * cpuMs / frames);
-    std::printf("wakeups_per_frame = %.2f\n",
-                static_cast<double>(observer.endWakeups - observer.startWakeups - reference.wakeups)
-                    / frames);
+    PrintCostPerFrame(game, frames);
     std::printf("presented_bytes_per_frame = %.0f\n", observer.presentedBytes / frames);
     return 0;
 }

@@ -27,7 +27,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from spindart_drive.cli import session_for  # noqa: E402
 from spindart_drive.common import DriveError  # noqa: E402
 
-KEYS = ("cpu_us_per_frame", "wakeups_per_frame", "presented_bytes_per_frame", "frames")
+KEYS = ("cpu_us_per_frame", "wakeups_per_frame", "gui_cpu_us_per_frame", "gui_wakeups_per_frame",
+        "helper_threads_cpu_us_per_frame", "helper_threads_wakeups_per_frame",
+        "presented_bytes_per_frame", "frames")
 
 
 def figures(text):

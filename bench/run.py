@@ -198,6 +198,9 @@ def print_table(r, platforms):
         row("%s: game length, Start to message" % name, "%g s" % length, "30.00 s +- 50 ms",
             met(29.95 <= length <= 30.05))
         row("%s: CPU over the game" % name, "%s %% of a core" % figs.get("game_cpu_percent"))
+    if p and pw:
+        ratio = num(pw, "game_cpu_percent") / num(p, "game_cpu_percent")
+        row("CPU over the game, Wayland / X11", "%.2f" % ratio, "<= 2.0", met(ratio <= 2.0))
     row("  same machine, bare thread: p99 / largest", "%s / %s ms"
         % (p.get("reference_interval_p99_ms"), p.get("reference_interval_max_ms")))
     row("  of which: Start to the 30th second tick", "%s s" % p.get("last_second_tick_s"))
@@ -212,6 +215,14 @@ def print_table(r, platforms):
         row("%s: CPU, game / floor" % platform, "%.2f" % cpu if cpu else "none", "<= 1.3",
             met(cpu is not None and cpu <= 1.3))
         row("%s: wake-ups a frame, game / floor" % platform, both("wakeups_per_frame"))
+        # Where it goes: the GUI thread, which runs the game, against the
+        # helper threads of Qt's platform plugin.
+        row("  game: CPU a frame, GUI thread / Qt's others", "%s / %s us"
+            % (pr.get("%s_game_gui_cpu_us_per_frame" % platform),
+               pr.get("%s_game_helper_threads_cpu_us_per_frame" % platform)))
+        row("  game: wake-ups a frame, GUI thread / Qt's others", "%s / %s"
+            % (pr.get("%s_game_gui_wakeups_per_frame" % platform),
+               pr.get("%s_game_helper_threads_wakeups_per_frame" % platform)))
         row("%s: bytes presented a frame, game / floor" % platform,
             both("presented_bytes_per_frame"))
     game, bare = s["game"], s["bare"]
