@@ -238,6 +238,8 @@ class KWinSession(DesktopSession):
         copy = os.path.join(self.work, "bin", "kwin_wayland")
         os.makedirs(os.path.dirname(copy), exist_ok=True)
         shutil.copy(shutil.which("kwin_wayland"), copy)
+        # "kwin 5.27.5"
+        self.version = run([copy, "--version"]).decode().split()[-1]
         return [copy, "--virtual", "--socket", self.socket, "--width", "1024", "--height", "768",
                 "--no-lockscreen", "--no-global-shortcuts"]
 
@@ -251,16 +253,19 @@ class KWinSession(DesktopSession):
             ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
              "org.freedesktop.DBus.Peer.Ping"], env=self.env, capture_output=True).returncode == 0,
             20)
-        # KWin 5 on its virtual backend offers ScreenShot2; KWin 6 there,
-        # without a GPU, does not.
-        shooter = subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
-             "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Introspectable.Introspect"],
-            env=self.env, capture_output=True, text=True)
-        if "org.kde.KWin.ScreenShot2" not in shooter.stdout:
+        # KWin 5 on its virtual backend offers ScreenShot2, a moment after
+        # its scripting interface; KWin 6 there, without a GPU, never does.
+        def shooter():
+            return "org.kde.KWin.ScreenShot2" in subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                 "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Introspectable.Introspect"],
+                env=self.env, capture_output=True, text=True).stdout
+        if self.version.startswith("5."):
+            wait_until("KWin's ScreenShot2 interface", shooter, 10)
+        elif not shooter():
             self.abilities = self.abilities - {"grab"}
-            self.cannot = dict(self.cannot, grab="this KWin (6, on its virtual backend with no "
-                               "GPU) offers no ScreenShot2 interface to take one")
+            self.cannot = dict(self.cannot, grab="this KWin (%s, on its virtual backend with no "
+                               "GPU) offers no ScreenShot2 interface to take one" % self.version)
 
     def script(self, body):
         """Runs a KWin script; what it print()s, from KWin's log."""
