@@ -1,13 +1,13 @@
 """The desktops' own Wayland compositors, headless: GNOME's mutter, KDE's
 KWin and weston, each in a D-Bus session of its own, as a desktop runs it.
 
-None of them takes wtype's virtual keyboard, so the game cannot be played
-on them from here; what each can show of it differs:
+None of them takes wtype's virtual keyboard; mutter takes keys through its
+own remote-desktop interface. What each can show of the game differs:
 
-            window list, app id   screenshot              close the window
-  mutter    -                     -                       -
-  KWin      KWin script           ScreenShot2 (KWin 5)    KWin script
-  weston    -                     weston-screenshooter    -
+            keys             window list, app id   screenshot              close the window
+  mutter    RemoteDesktop    -                     -                       -
+  KWin      -                KWin script           ScreenShot2 (KWin 5)    KWin script
+  weston    -                -                     weston-screenshooter    -
 
 On all three the game runs with Wayland's protocol trace on (WAYLAND_DEBUG),
 which shows the compositor configuring the game's window and the game
@@ -23,6 +23,9 @@ import signal
 import subprocess
 import time
 
+import dbus
+from Xlib import XK
+
 from .common import DriveError, log, run, wait_until
 from .pictures import Image
 from .program import Game
@@ -33,7 +36,7 @@ from .soak import TRACE_LINE
 class DesktopSession(Session):
     """A compositor run as root under dbus-run-session, with a runtime
     folder and a socket of its own. Subclasses say how to start it and what
-    it can do (`abilities`: "windows", "grab", "close")."""
+    it can do (`abilities`: "keys", "windows", "grab", "close")."""
 
     platform = "wayland"
     name = None
@@ -148,8 +151,7 @@ class DesktopSession(Session):
                          % (self.name, self.cannot["close"]))
 
     def keys(self, ops, background=False):
-        raise DriveError("%s takes no keys from here: none of the desktops' compositors "
-                         "accepts wtype's virtual keyboard" % self.name)
+        raise DriveError("%s takes no keys from here: %s" % (self.name, self.cannot["keys"]))
 
     def focus(self, win):
         pass
@@ -185,6 +187,7 @@ class MutterSession(DesktopSession):
     """GNOME's compositor alone, without GNOME Shell."""
 
     name = "mutter"
+    abilities = frozenset({"keys"})
     cannot = {
         "windows": "mutter reports its windows only through GNOME Shell's "
                    "interfaces, which a bare mutter does not have",
@@ -197,6 +200,39 @@ class MutterSession(DesktopSession):
         return ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
                 "--wayland-display", self.socket]
 
+    def ready(self):
+        # Keys go in as a remote desktop's do. A headless mutter has no
+        # keyboard until the first key makes one; made now, before the game
+        # starts, so that the game's window gets the keyboard as it shows and
+        # not with that first key already held.
+        remote = "org.gnome.Mutter.RemoteDesktop"
+        bus = dbus.bus.BusConnection(self.bus)
+        wait_until("mutter's remote-desktop interface",
+                   lambda: bus.name_has_owner(remote), 20)
+        desktop = dbus.Interface(bus.get_object(remote, "/org/gnome/Mutter/RemoteDesktop"),
+                                 remote)
+        self.remote = dbus.Interface(bus.get_object(remote, desktop.CreateSession()),
+                                     remote + ".Session")
+        self.remote.Start()
+        self.keys([("tap", "Shift_L")])
+
+    def keys(self, ops, background=False):
+        """wtype's key names (X keysym names): each call returns once mutter
+        has taken the key."""
+        if background:
+            raise DriveError("mutter's keys are sent one by one, not in the background")
+        for op, arg in ops:
+            if op == "wait":
+                time.sleep(arg)
+                continue
+            keysym = XK.string_to_keysym(arg)
+            if not keysym:
+                raise DriveError("no key named %r" % arg)
+            if op in ("down", "tap"):
+                self.remote.NotifyKeyboardKeysym(dbus.UInt32(keysym), True)
+            if op in ("up", "tap"):
+                self.remote.NotifyKeyboardKeysym(dbus.UInt32(keysym), False)
+
 
 class WestonSession(DesktopSession):
     """weston's headless backend, drawing with pixman so that it has pictures
@@ -205,6 +241,8 @@ class WestonSession(DesktopSession):
     name = "weston"
     abilities = frozenset({"grab"})
     cannot = {
+        "keys": "weston does not take wtype's virtual keyboard and has no other way in for "
+                "keys",
         "windows": "weston has no interface that lists windows or their app ids",
         "close": "weston has no interface to close another program's window",
     }
@@ -233,6 +271,10 @@ class KWinSession(DesktopSession):
 
     name = "kwin"
     abilities = frozenset({"windows", "grab", "close"})
+    cannot = {
+        "keys": "KWin does not take wtype's virtual keyboard, and no tool here speaks its "
+                "own input interfaces",
+    }
 
     def command(self):
         copy = os.path.join(self.work, "bin", "kwin_wayland")
@@ -310,7 +352,6 @@ class KWinSession(DesktopSession):
     def grab(self, win, x=0, y=0, width=None, height=None):
         """The whole screen, through KWin's ScreenShot2 interface (python3-dbus,
         which can hand KWin the pipe to write into)."""
-        import dbus
         bus = dbus.bus.BusConnection(self.bus)
         shooter = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"),
                                  "org.kde.KWin.ScreenShot2")

@@ -2,21 +2,30 @@
 mutter, KDE's KWin and weston (scripts/spindart_drive/desktops.py). Each
 check runs wherever the compositor can give what it needs; elsewhere it is
 skipped, with the reason, so the report shows what was and was not proven.
-No keys reach the game on these: none takes wtype's virtual keyboard
-(sway's tests play it)."""
+None takes wtype's virtual keyboard; mutter takes keys through its
+remote-desktop interface, so a game is played there, and read from the
+game's protocol trace since mutter gives no pictures."""
 
 import os
+import re
 import time
 
 import pytest
 
-from spindart_drive.common import APP_ID, log
+from spindart_drive.common import APP_ID, DriveError, log, wait_until
 from spindart_drive.desktops import DESKTOPS
 from spindart_drive.pictures import find_picture
 from spindart_drive.soak import Soak
 from spindart_drive.x11 import X11Session
 
 NAMES = sorted(DESKTOPS)
+
+# In the game's protocol trace: each line starts with the game's own time in
+# ms; a key comes as its Linux input code.
+KEY_CODES = {"F2": 60, "Left": 105, "Return": 28}
+NEW_TOPLEVEL = re.compile(
+    r"^\[\s*([\d.]+)\].*-> xdg_surface[@#]\d+\.get_toplevel\(new id xdg_toplevel[@#](\d+)\)",
+    re.M)
 
 
 def session(name, needs=None):
@@ -96,4 +105,63 @@ def test_compositor_killed(binary, checks, name):
     with session(name) as s:
         s.launch(binary)
         Soak.server_lost(s, checks, binary, launched=True)
+    checks.assert_all()
+
+
+def key_event(trace, key, pressed):
+    """Where the game took the key in its trace: (offset, time in ms)."""
+    m = re.search(r"^\[\s*([\d.]+)\].*wl_keyboard[@#]\d+\.key\(\d+, \d+, %d, %d\)"
+                  % (KEY_CODES[key], int(pressed)), trace, re.M)
+    if m is None:
+        raise DriveError("the game never took %s %s" % (key, "down" if pressed else "up"))
+    return m.end(), float(m.group(1))
+
+
+@pytest.mark.parametrize("name", NAMES)
+def test_keys_play_a_game(binary, checks, name):
+    """A whole game through the compositor's own input: F2 starts it; held
+    Left turns the ship, a new picture every frame, and with the ship still
+    only the clock's caption is presented; the end-of-game box comes 30 s
+    after F2, and Return closes it."""
+    with session(name, needs="keys") as s:
+        s.launch(binary)
+        s.tap("F2")
+        started = time.monotonic()
+        time.sleep(0.3)
+        s.hold("Left", 1)
+        time.sleep(1)
+        trace = s.game.stderr()
+        f2, f2_ms = key_event(trace, "F2", True)
+        left_down, _ = key_event(trace, "Left", True)
+        left_up, _ = key_event(trace, "Left", False)
+        turning = trace.count(".commit()", left_down, left_up)
+        still = trace.count(".commit()", left_up)
+        log("%s: %d pictures presented while Left was held for 1 s, %d in the second after"
+            % (name, turning, still))
+        checks.check(turning >= 25, "held Left for 1 s: %d pictures presented, not one a frame"
+                     % turning)
+        checks.check(still <= 2, "the ship still for 1 s: %d pictures presented, more than "
+                     "the clock's" % still)
+
+        def box():
+            s.game.check_alive("waiting for the end-of-game box on " + name)
+            return NEW_TOPLEVEL.search(s.game.stderr(), f2)
+        m = wait_until("the end-of-game box", box, started + 40 - time.monotonic(), 0.1)
+        ended = (float(m.group(1)) - f2_ms) / 1000
+        toplevel = m.group(2)
+        title = re.compile(r"xdg_toplevel[@#]%s\.set_title\(\"([^\"]*)\"\)" % toplevel)
+        log("%s: end-of-game box (xdg_toplevel %s) %.3f s after F2" % (name, toplevel, ended))
+        checks.check(29.5 <= ended <= 33, "the end-of-game box came %.3f s after F2, not 30 s"
+                     % ended)
+        named = wait_until("the box's title", lambda: title.search(s.game.stderr(), m.end()), 5)
+        checks.check(named.group(1) == "Spindart", "the box is titled %r, not 'Spindart'"
+                     % named.group(1))
+        time.sleep(0.3)
+        s.tap("Return")
+        closed = re.compile(r"-> xdg_toplevel[@#]%s\.destroy\(\)" % toplevel)
+        try:
+            wait_until("the box to close", lambda: closed.search(s.game.stderr(), m.end()), 5)
+        except DriveError:
+            checks.fail("Return did not close the end-of-game box")
+        s.game.check_alive("closing the box")
     checks.assert_all()
