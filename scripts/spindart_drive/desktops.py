@@ -183,6 +183,24 @@ def shown_in_trace(trace):
     return app_id.group(1) if committed >= 0 else None
 
 
+def focused_in_trace(trace, start=0):
+    """From the program's protocol trace, past `start`: whether the
+    compositor has given a window the keyboard and the program has taken the
+    configure that came with it. Qt makes a window active only as it
+    acknowledges that configure, and a key it gets before then misses the
+    window's shortcuts."""
+    enter = re.compile(r"wl_keyboard[@#]\d+\.enter\(").search(trace, start)
+    if not enter:
+        return False
+    configures = list(re.compile(r"xdg_surface[@#](\d+)\.configure\((\d+)\)")
+                      .finditer(trace, start, enter.start()))
+    if not configures:
+        return False
+    last = configures[-1]
+    acked = re.compile(r"-> xdg_surface[@#]%s\.ack_configure\(%s\)" % last.groups())
+    return acked.search(trace, last.end()) is not None
+
+
 class MutterSession(DesktopSession):
     """GNOME's compositor alone, without GNOME Shell."""
 
@@ -199,6 +217,14 @@ class MutterSession(DesktopSession):
     def command(self):
         return ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
                 "--wayland-display", self.socket]
+
+    def launch(self, binary, extra_env=None):
+        """As on the other sessions, returns with the window focused: keys
+        sent before that would miss the game's shortcuts."""
+        win = super().launch(binary, extra_env)
+        wait_until("the game's window to take the keyboard",
+                   lambda: focused_in_trace(self.game.stderr()), 10)
+        return win
 
     def ready(self):
         # Keys go in as a remote desktop's do. A headless mutter has no

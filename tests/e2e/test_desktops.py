@@ -13,7 +13,7 @@ import time
 import pytest
 
 from spindart_drive.common import APP_ID, DriveError, log, wait_until
-from spindart_drive.desktops import DESKTOPS
+from spindart_drive.desktops import DESKTOPS, focused_in_trace
 from spindart_drive.pictures import find_picture
 from spindart_drive.soak import Soak
 from spindart_drive.x11 import X11Session
@@ -138,8 +138,12 @@ def test_keys_play_a_game(binary, checks, name):
         still = trace.count(".commit()", left_up)
         log("%s: %d pictures presented while Left was held for 1 s, %d in the second after"
             % (name, turning, still))
-        checks.check(turning >= 25, "held Left for 1 s: %d pictures presented, not one a frame"
-                     % turning)
+        if not checks.check(turning >= 25, "held Left for 1 s: %d pictures presented, not one "
+                            "a frame" % turning):
+            # What the game and the compositor said to each other about
+            # focus, keys and pictures, for the reason.
+            print("\n".join(line for line in trace.splitlines()
+                            if re.search(r"keyboard|configure|\.commit\(", line)))
         checks.check(still <= 2, "the ship still for 1 s: %d pictures presented, more than "
                      "the clock's" % still)
 
@@ -156,7 +160,8 @@ def test_keys_play_a_game(binary, checks, name):
         named = wait_until("the box's title", lambda: title.search(s.game.stderr(), m.end()), 5)
         checks.check(named.group(1) == "Spindart", "the box is titled %r, not 'Spindart'"
                      % named.group(1))
-        time.sleep(0.3)
+        wait_until("the box to take the keyboard",
+                   lambda: focused_in_trace(s.game.stderr(), m.end()), 5)
         s.tap("Return")
         closed = re.compile(r"-> xdg_toplevel[@#]%s\.destroy\(\)" % toplevel)
         try:
