@@ -185,20 +185,22 @@ def shown_in_trace(trace):
 
 def focused_in_trace(trace, start=0):
     """From the program's protocol trace, past `start`: whether the
-    compositor has given a window the keyboard and the program has taken the
-    configure that came with it. Qt makes a window active only as it
-    acknowledges that configure, and a key it gets before then misses the
-    window's shortcuts."""
-    enter = re.compile(r"wl_keyboard[@#]\d+\.enter\(").search(trace, start)
-    if not enter:
+    compositor has given a window the keyboard and made it active (a
+    configure with a state, which for a new fixed-size window is
+    "activated"), and the program has taken that configure. Qt makes a window
+    active only from such a configure, as it acknowledges it, not from the
+    keyboard alone; a key it gets before then misses the window's shortcuts.
+    mutter 43 sends the configure first, mutter 48 the keyboard."""
+    if not re.compile(r"wl_keyboard[@#]\d+\.enter\(").search(trace, start):
         return False
-    configures = list(re.compile(r"xdg_surface[@#](\d+)\.configure\((\d+)\)")
-                      .finditer(trace, start, enter.start()))
-    if not configures:
+    active = re.compile(r"xdg_toplevel[@#]\d+\.configure\(-?\d+, -?\d+, array\[[1-9]\d*\]\)")
+    configured = active.search(trace, start)
+    serial = (re.compile(r"xdg_surface[@#](\d+)\.configure\((\d+)\)").search(trace, configured.end())
+              if configured else None)
+    if not serial:
         return False
-    last = configures[-1]
-    acked = re.compile(r"-> xdg_surface[@#]%s\.ack_configure\(%s\)" % last.groups())
-    return acked.search(trace, last.end()) is not None
+    acked = re.compile(r"-> xdg_surface[@#]%s\.ack_configure\(%s\)" % serial.groups())
+    return acked.search(trace, serial.end()) is not None
 
 
 class MutterSession(DesktopSession):

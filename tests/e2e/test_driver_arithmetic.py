@@ -1,9 +1,11 @@
-"""The driver's reading of pictures and of the ship's drift, on pictures
-and reads made up here, where the right answer is known."""
+"""The driver's reading of pictures, of the ship's drift and of the game's
+protocol trace, on pictures, reads and traces made up here, where the right
+answer is known."""
 
 import pytest
 
 from spindart_drive.common import BLACK, CYAN, RED, DriveError
+from spindart_drive.desktops import focused_in_trace
 from spindart_drive.pictures import Image, analyse_drift, find_picture, locate_field, uneven_blocks
 
 GREY = b"\xef\xef\xef"
@@ -135,3 +137,49 @@ def test_a_picture_that_differs_in_one_pixel_is_not_found():
     changed = bytearray(part.rgb)
     changed[-3:] = RED
     assert find_picture(part, Image(40, 40, bytes(changed))) is None
+
+
+# A window's focus as mutter 43 (libwayland 1.21) and mutter 48 (1.23)
+# report it, cut to the lines that matter.
+ACTIVE_THEN_KEYBOARD = """\
+[10.0] xdg_toplevel@24.configure(600, 419, array[0])
+[10.1] xdg_surface@23.configure(3)
+[10.2]  -> xdg_surface@23.ack_configure(3)
+[11.0] xdg_toplevel@24.configure(600, 419, array[4])
+[11.1] xdg_surface@23.configure(4)
+[11.2] wl_keyboard@9.enter(1, wl_surface@3, array[0])
+[11.3]  -> xdg_surface@23.ack_configure(4)
+"""
+KEYBOARD_THEN_ACTIVE = """\
+[20.0] {Default Queue} xdg_toplevel#33.configure(0, 0, array[0])
+[20.1] {Default Queue} xdg_surface#32.configure(1)
+[20.2] {Default Queue}  -> xdg_surface#32.ack_configure(1)
+[21.0] {Default Queue} wl_keyboard#24.enter(1, wl_surface#28, array[0])
+[21.1] {Default Queue} xdg_toplevel#33.configure(606, 452, array[4])
+[21.2] {Default Queue} xdg_surface#32.configure(2)
+[21.3] {Default Queue}  -> xdg_surface#32.ack_configure(2)
+"""
+
+
+def cut_before(trace, text):
+    return trace[:trace.index(text)]
+
+
+@pytest.mark.parametrize("trace, focused", [
+    (ACTIVE_THEN_KEYBOARD, True),
+    (KEYBOARD_THEN_ACTIVE, True),
+    (cut_before(ACTIVE_THEN_KEYBOARD, "[11.3]"), False),
+    (cut_before(KEYBOARD_THEN_ACTIVE, "[21.3]"), False),
+    (cut_before(KEYBOARD_THEN_ACTIVE, "[21.1]"), False),
+    (ACTIVE_THEN_KEYBOARD.replace("wl_keyboard@9.enter", "wl_keyboard@9.leave"), False),
+], ids=["active_then_keyboard", "keyboard_then_active", "active_not_yet_taken",
+        "keyboard_active_not_yet_taken", "keyboard_but_not_yet_active", "no_keyboard"])
+def test_focus_read_off_the_trace(trace, focused):
+    assert focused_in_trace(trace) is focused
+
+
+def test_focus_counts_only_what_came_after_start():
+    """The end-of-game box's focus: the main window's, before the box was
+    made, does not count."""
+    trace = ACTIVE_THEN_KEYBOARD + "[30.0]  -> xdg_surface@33.get_toplevel(new id xdg_toplevel@34)\n"
+    assert focused_in_trace(trace, len(ACTIVE_THEN_KEYBOARD)) is False
