@@ -10,8 +10,8 @@
 #include "game/FrameStep.h"
 #include "game/GameState.h"
 #include "game/Playfield.h"
-#include "ui/Components.h"
-#include "ui/FrameDrawing.h"
+#include "qt/Components.h"
+#include "midend/FrameDrawing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,7 +25,7 @@
 
 #include "bench/ProcessCost.h"
 #include "game/GameClock.h"
-#include "ui/Form1.h"
+#include "qt/Form1.h"
 
 #include <QApplication>
 #include <QDialog>

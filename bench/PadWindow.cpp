@@ -9,8 +9,8 @@
 // and holds thrust and a turn on the pad (or on the keys without one).
 
 #include "game/SteeringKeys.h"
-#include "ui/Form1.h"
-#include "ui/Gamepad.h"
+#include "qt/Form1.h"
+#include "qt/Gamepad.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // rules reach outside the state (the display, recorded in call order, and the
 // random source, scripted), the expected start values and end-of-game text,
 // and the fixtures that several behaviours start from. The window tests build
-// on these too (tests/ui/UiFakes.h).
+// on these too (tests/qt/UiFakes.h).
 #pragma once
 
 #include "game/DisplayEffects.h"

@@ -1,0 +1,139 @@
+#include "midend/Raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void put(TPixels to, int x, int y, std::uint32_t pixel)
+{
+    if (x >= 0 && y >= 0 && x < to.width && y < to.height)
+        to.bits[y * to.stride + x] = pixel;
+}
+
+void span(TPixels to, int y, int left, int right, std::uint32_t pixel)
+{
+    // [left, right), clipped.
+    if (y < 0 || y >= to.height)
+        return;
+    left = std::max(left, 0);
+    right = std::min(right, to.width);
+    std::uint32_t *row = to.bits + y * to.stride;
+    for (int x = left; x < right; ++x)
+        row[x] = pixel;
+}
+
+// Ceiling of num / den for den > 0, exact in integers.
+std::int64_t ceilDiv(std::int64_t num, std::int64_t den)
+{
+    return num >= 0 ? (num + den - 1) / den : -((-num) / den);
+}
+
+// One side of an outline: every pixel from `from` up to, not including,
+// `to`, stepping along the longer axis and rounding the other to the
+// nearest pixel; an exact half rounds towards the smaller coordinate.
+void line(TPixels pixels, TPoint from, TPoint to, std::uint32_t pen)
+{
+    const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
+    const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+    for (std::int64_t i = 0; i < steps; ++i) {
+        // Position along the line at step i: from + i * (dx, dy) / steps.
+        const auto along = [&](std::int64_t start, std::int64_t d) {
+            return static_cast<int>(start + ceilDiv(2 * i * d - steps, 2 * steps));
+        };
+        put(pixels, along(from.x, dx), along(from.y, dy), pen);
+    }
+}
+
+}  // namespace
+
+void FillBox(TPixels to, const TRect &box, std::uint32_t pixel)
+{
+    for (int y = std::max(box.top, 0); y < std::min(box.bottom, to.height); ++y)
+        span(to, y, box.left, box.right, pixel);
+}
+
+void DrawEllipse(TPixels to, const TRect &box, std::uint32_t pen, std::uint32_t brush)
+{
+    // A pixel belongs to the ellipse when its centre does: with w and h the
+    // box's size, (2x + 1 - left - right)^2 h^2 + (2y + 1 - top - bottom)^2 w^2
+    // <= w^2 h^2, exact in integers. The widest row then spans the box.
+    const std::int64_t w = box.right - box.left, h = box.bottom - box.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const auto inside = [&](int x, int y) {
+        const std::int64_t ex = 2 * std::int64_t{x} + 1 - box.left - box.right;
+        const std::int64_t ey = 2 * std::int64_t{y} + 1 - box.top - box.bottom;
+        return ex * ex * h * h + ey * ey * w * w <= w * w * h * h;
+    };
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            if (!inside(x, y))
+                continue;
+            // The pen takes the pixels at the ellipse's edge: those with a
+            // neighbour outside it.
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1)
+                              || !inside(x, y + 1);
+            put(to, x, y, edge ? pen : brush);
+        }
+    }
+}
+
+void DrawPolygon(TPixels to, std::span<const TPoint> points, std::uint32_t pen,
+                 std::uint32_t brush)
+{
+    const std::size_t n = points.size();
+    if (n == 0)
+        return;
+    // Fill: on each row y, the sides that cross it (top end included,
+    // bottom end excluded), and between each pair of crossings the pixels
+    // from the first whose corner lies at or right of the left crossing up
+    // to, not including, the right one.
+    const auto [low, high] = std::minmax_element(
+        points.begin(), points.end(), [](TPoint a, TPoint b) { return a.y < b.y; });
+    std::vector<std::int64_t> crossings;
+    for (int y = std::max(low->y, 0); y < std::min(high->y, to.height); ++y) {
+        crossings.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            TPoint a = points[i], b = points[(i + 1) % n];
+            if (a.y == b.y)
+                continue;
+            if (a.y > b.y)
+                std::swap(a, b);
+            if (y < a.y || y >= b.y)
+                continue;
+            // x = a.x + (y - a.y) (b.x - a.x) / (b.y - a.y), as a ceiling.
+            const std::int64_t den = b.y - a.y;
+            const std::int64_t num = std::int64_t{a.x} * den + std::int64_t{y - a.y} * (b.x - a.x);
+            crossings.push_back(ceilDiv(num, den));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const auto left = std::clamp<std::int64_t>(crossings[i], -1, to.width + 1);
+            const auto right = std::clamp<std::int64_t>(crossings[i + 1], -1, to.width + 1);
+            span(to, y, static_cast<int>(left), static_cast<int>(right), brush);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        line(to, points[i], points[(i + 1) % n], pen);
+}
+
+TRect EllipseBounds(const TRect &box)
+{
+    return box;
+}
+
+TRect PolygonBounds(std::span<const TPoint> points)
+{
+    if (points.empty())
+        return {0, 0, 0, 0};
+    TRect r{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+    for (const TPoint &p : points) {
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x + 1);
+        r.bottom = std::max(r.bottom, p.y + 1);
+    }
+    return r;
+}

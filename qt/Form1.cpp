@@ -1,0 +1,218 @@
+#include "qt/Form1.h"
+
+#include "game/FrameStep.h"
+#include "game/GameClock.h"
+#include "game/Playfield.h"
+#include "game/SteeringKeys.h"
+#include "midend/FrameDrawing.h"
+#include "midend/FrameDrawing.h"
+#include "qt/Gamepad.h"
+#include "qt/KeyMap.h"
+#include "qt/MessageBox.h"
+#include "qt/ScreenPlacement.h"
+#include "qt/linux/X11CloseRequest.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QAction *addItem(QMenuBar *bar, const char *caption)
+{
+    return bar->addAction(QString::fromUtf8(caption));
+}
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
+    : QMainWindow(parent),
+      MainMenu1(new QMenuBar(this)),
+      fg(new TImage(kFieldWidth, kFieldHeight, this)),
+      Timer1(new TTimer(kFrameIntervalMs, [this] { Timer1Timer(); }, this)),
+      bg(new TImage(kFieldWidth, kFieldHeight, this)),
+      New1(addItem(MainMenu1, "&Start(F2)")),
+      YourScore1(addItem(MainMenu1, "    Your Score:")),
+      N01(addItem(MainMenu1, "0")),
+      HiScore1(addItem(MainMenu1, "    Hi Score:")),
+      N02(addItem(MainMenu1, "0")),
+      Time1(addItem(MainMenu1, "    Time:")),
+      N03(addItem(MainMenu1, "30")),
+      Timer2(new TTimer(kSecondIntervalMs, [this] { Timer2Timer(); }, this)),
+      random_(random ? std::move(random) : std::make_unique<TStdRandomSource>()),
+      keys_([this](std::uint16_t key) { FormKeyDown(key, QGuiApplication::keyboardModifiers()); },
+            [this](std::uint16_t key) { FormKeyUp(key, QGuiApplication::keyboardModifiers()); })
+{
+    setWindowTitle(QStringLiteral("Spindart"));
+    // Fixed frame: minimise and close, but no maximise and no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    // Inside the window always: a global menu bar would drop plain
+    // top-level actions, and these are the whole status display.
+    MainMenu1->setNativeMenuBar(false);
+    setMenuBar(MainMenu1);
+
+    New1.Action()->setShortcut(QKeySequence(Qt::Key_F2));
+    New1.Action()->setShortcutContext(Qt::WindowShortcut);
+    connect(New1.Action(), &QAction::triggered, this, [this] { New1Click(); });
+
+    setCentralWidget(fg);
+    bg->setVisible(false);  // the off-screen picture is never shown
+    fg->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+
+    FormCreate();
+    gamepad_ = std::make_unique<TGamepad>(*this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    // The playfield is the whole client area below the menu bar. The
+    // picture sizes itself to the screen's scale; the window follows it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    InitGame(state, *random_);
+}
+
+void TForm1::New1Click()
+{
+    StartGame(state, *this);
+}
+
+void TForm1::Timer1Timer()
+{
+    const TFrameResult shown = StepFrame(state, *random_, *this);
+    DrawFrame(state, shown, *bg, *fg);
+}
+
+void TForm1::Timer2Timer()
+{
+    TickSecond(state, *this);
+}
+
+void TForm1::FormKeyDown(std::uint16_t &Key, Qt::KeyboardModifiers)
+{
+    SteerKeyDown(state, Key);
+}
+
+void TForm1::FormKeyUp(std::uint16_t &Key, Qt::KeyboardModifiers)
+{
+    SteerKeyUp(state, Key);
+}
+
+void TForm1::SetCaption(TStatusItem item, std::string_view text)
+{
+    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    switch (item) {
+    case TStatusItem::N01: N01.SetCaption(caption); break;
+    case TStatusItem::N02: N02.SetCaption(caption); break;
+    case TStatusItem::N03: N03.SetCaption(caption); break;
+    }
+}
+
+void TForm1::SetEnabled(TSwitch what, bool enabled)
+{
+    switch (what) {
+    case TSwitch::New1: New1.SetEnabled(enabled); break;
+    case TSwitch::Timer1: Timer1->SetEnabled(enabled); break;
+    case TSwitch::Timer2: Timer2->SetEnabled(enabled); break;
+    }
+}
+
+void TForm1::ShowMessage(std::u16string_view text)
+{
+    controls_.BoxOpened();
+    ShowGameMessage(this, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    controls_.BoxClosed();
+    if (closeAfterMessage_) {
+        // The player closed the window while the box was up: the box is
+        // gone, now the window goes too, and with it the program.
+        close();
+        return;
+    }
+    // Keys go to the game again once the box is gone.
+    activateWindow();
+    setFocus();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // F2 alone belongs to Start, enabled or not; Tab to focus navigation.
+    // Neither reaches the steering.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_F2 && plain) || (event->key() == Qt::Key_Tab && plain)) {
+        event->accept();
+        return;
+    }
+    controls_.KeyDown(ToVirtualKey(*event));
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent *event)
+{
+    // Qt reports each auto-repeat as a release and a press; only the press
+    // counts, so a held key gives repeated key-downs and one key-up.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    controls_.KeyUp(ToVirtualKey(*event));
+}
+
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // A window blocked by a modal box ignores close requests. Closing the
+    // game window is still what the player asked for: close the box first
+    // (as its OK would), and the window once the box has returned.
+    if (controls_.BoxOpen() && !closeAfterMessage_ && IsX11CloseRequest(eventType, message)) {
+        closeAfterMessage_ = true;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow())
+        return;
+    controls_.FocusLost();
+}
+
+bool TForm1::ChooseStart()
+{
+    // The menu's own action, so Start from a pad does exactly what F2 and a
+    // click do, and nothing while a game runs.
+    QAction *start = New1.Action();
+    if (!start->isEnabled())
+        return false;
+    start->trigger();
+    return true;
+}
+
+void TForm1::CloseBox()
+{
+    QWidget *box = QApplication::activeModalWidget();
+    if (auto *message = qobject_cast<QMessageBox *>(box); message && message->defaultButton())
+        message->defaultButton()->click();
+    else if (auto *dialog = qobject_cast<QDialog *>(box))
+        dialog->accept();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // Centred on the screen at first show; the player may move it after.
+    CentreOnScreen(*this);
+    setFocus();
+}
