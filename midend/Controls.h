@@ -36,6 +36,7 @@ struct TPadEvent {
     std::int32_t pad = 0;  // the window system's id for the pad, not reused in a run
     TPadControl control = TPadControl::South;
     std::int32_t value = 0;  // buttons 1 down, 0 up; axes as above
+    bool operator==(const TPadEvent &) const = default;
 };
 
 // Keys that close the end-of-game box, as its OK button would.
