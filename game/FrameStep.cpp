@@ -41,7 +41,9 @@ void thrust(TGameState &s)
 {
     if (s.thrustOff)
         return;
-    // Single-precision sums, both added before either is clamped.
+    // Single-precision sums, both added before either is clamped. Six steps
+    // of 15 degrees on, the sine table gives the cosine: sinTable[h + 6] is
+    // 4 cos(15 h degrees), the push along x.
     s.velX = s.velX + s.sinTable[s.heading + 6];
     s.velY = s.velY + s.sinTable[s.heading];
     s.velX = clampSpeed(s.velX);

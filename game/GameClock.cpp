@@ -5,9 +5,10 @@
 
 namespace {
 
-// The last character is FULLWIDTH TILDE, the character that Shift_JIS 81 60
-// decodes to; two bare carriage returns, no line feed.
-constexpr std::u16string_view kTimeUp = u"\u6642\u9593\u5207\u308C\uFF5E\r\rYour Score:";
+// Everything before the score: "時間切れ～" (the last character is FULLWIDTH
+// TILDE, the character that Shift_JIS 81 60 decodes to), two bare carriage
+// returns with no line feed, and the label.
+constexpr std::u16string_view kMessageBeforeScore = u"\u6642\u9593\u5207\u308C\uFF5E\r\rYour Score:";
 
 void endGame(TGameState &s, TDisplayEffects &display)
 {
@@ -25,7 +26,7 @@ void endGame(TGameState &s, TDisplayEffects &display)
 
 std::u16string EndOfGameMessage(std::int32_t score)
 {
-    std::u16string text(kTimeUp);
+    std::u16string text(kMessageBeforeScore);
     for (char c : std::to_string(score))
         text.push_back(static_cast<char16_t>(c));
     return text;

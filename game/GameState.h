@@ -18,9 +18,12 @@ constexpr int kSinTableSize = 44;
 constexpr int kHeadings = 24;
 using TSinTable = std::array<float, kSinTableSize>;
 
-// Plain fields, declared in a fixed order; the rules read and write them
-// directly. A value-initialised state ({}) is all zeroes, as the window's
-// storage is before InitGame.
+// Plain fields, read and written directly by the rules. The order is fixed:
+// it is the order the original window declared them in, and what compares
+// or digests whole states (the tests' AllFields, the replays that check the
+// rules bit for bit on every platform) walks them in that order.
+// A value-initialised state ({}) is all zeroes, as the window's storage is
+// before InitGame.
 struct TGameState {
     TTurn turn;
     bool thrustOff;

@@ -5,7 +5,10 @@
 
 struct TGameState;
 
-// Virtual-key codes of the keys that steer.
+// The keys that steer, as Windows' virtual-key codes: the game was first
+// written for Windows and compares these 16-bit codes, so every front end
+// turns its own key events into them (qt/KeyMap.cpp, the browser's key map)
+// and Windows passes its own.
 constexpr std::uint16_t vkSpace = 0x20;
 constexpr std::uint16_t vkLeft = 0x25;
 constexpr std::uint16_t vkRight = 0x27;

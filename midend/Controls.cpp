@@ -5,10 +5,6 @@
 
 namespace {
 
-// Windows' virtual-key codes, as the steering keys are.
-constexpr std::uint16_t vkReturn = 0x0D;
-constexpr std::uint16_t vkEscape = 0x1B;
-
 constexpr TControls::THoldKey kThrustButton{vkSpace, TInputSource::PadButton};
 constexpr TControls::THoldKey kThrustTrigger{vkSpace, TInputSource::PadTrigger};
 

@@ -39,7 +39,10 @@ struct TPadEvent {
     bool operator==(const TPadEvent &) const = default;
 };
 
-// Keys that close the end-of-game box, as its OK button would.
+// Windows' virtual-key codes of the keys that close the end-of-game box, as
+// its OK button would.
+constexpr std::uint16_t vkReturn = 0x0D;
+constexpr std::uint16_t vkEscape = 0x1B;
 bool ClosesBox(std::uint16_t key);
 
 class TControls {

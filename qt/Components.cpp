@@ -163,15 +163,26 @@ QSize TImage::SizeFor(QSize pictureSize, qreal devicePixelRatio)
     return {logical(pictureSize.width()), logical(pictureSize.height())};
 }
 
+namespace {
+
+// The smallest rectangle of whole pixels that covers `r` scaled by k: edges
+// rounded outwards, with a little slack so that 1200 / 1.5 stays 800 and
+// does not become 801 through rounding error.
+QRect scaledOutwards(const QRect &r, qreal k)
+{
+    const int left = static_cast<int>(std::floor(r.left() * k + 1e-6));
+    const int top = static_cast<int>(std::floor(r.top() * k + 1e-6));
+    const int right = static_cast<int>(std::ceil((r.right() + 1) * k - 1e-6));
+    const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * k - 1e-6));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+}  // namespace
+
 QRect TImage::ToWidget(const QRect &pictureRect) const
 {
     const qreal dpr = devicePixelRatioF();
-    const qreal k = WholeScale(dpr) / dpr;
-    const int left = static_cast<int>(std::floor(pictureRect.left() * k + 1e-6));
-    const int top = static_cast<int>(std::floor(pictureRect.top() * k + 1e-6));
-    const int right = static_cast<int>(std::ceil((pictureRect.right() + 1) * k - 1e-6));
-    const int bottom = static_cast<int>(std::ceil((pictureRect.bottom() + 1) * k - 1e-6));
-    return QRect(left, top, right - left, bottom - top);
+    return scaledOutwards(pictureRect, WholeScale(dpr) / dpr);
 }
 
 void TImage::fitToScale()
@@ -278,13 +289,8 @@ void TImage::paintEvent(QPaintEvent *event)
     // One picture pixel to n x n device pixels, nearest neighbour: crisp at
     // any scale, and a plain copy at n = 1.
     p.setWorldTransform(QTransform::fromScale(n / dpr, n / dpr));
-    const qreal k = dpr / n;
     for (const QRect &r : event->region()) {
-        const int left = static_cast<int>(std::floor(r.left() * k + 1e-6));
-        const int top = static_cast<int>(std::floor(r.top() * k + 1e-6));
-        const int right = static_cast<int>(std::ceil((r.right() + 1) * k - 1e-6));
-        const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) * k - 1e-6));
-        const QRect source = QRect(left, top, right - left, bottom - top) & whole;
+        const QRect source = scaledOutwards(r, dpr / n) & whole;
         if (!source.isEmpty())
             p.drawImage(source.topLeft(), *picture_, source);
     }

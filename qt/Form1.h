@@ -24,7 +24,12 @@ public:
     explicit TForm1(std::unique_ptr<TRandomSource> random = {}, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Components, in the order the window declares them.
+    // Components, in the order the window declares them. TForm1, its
+    // components (New1, N01 ... N03, Timer1, Timer2, fg, bg) and its handlers
+    // (FormCreate, New1Click, FormKeyDown ...) keep the names of the
+    // original Windows window on purpose, on every front end, so the code
+    // reads against the game's description of that window: do not rename
+    // them.
     QMenuBar *MainMenu1;
     TImage *fg;
     TTimer *Timer1;

@@ -51,5 +51,5 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/games.spindart.Spindart.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("games.spindart.Spindart"));
 
-    return CloseDisplay(play());
+    return LeaveAfterWindowClosed(play());
 }

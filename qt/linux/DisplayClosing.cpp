@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-int CloseDisplay(int status)
+int LeaveAfterWindowClosed(int status)
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return status;

@@ -256,13 +256,13 @@ inline void ExpectStartValues(const TGameState &s)
 
 // "時間切れ～" (the last character is FULLWIDTH TILDE): the first line of the
 // end-of-game message.
-inline constexpr std::u16string_view kTimeUp = u"\u6642\u9593\u5207\u308C\uFF5E";
+inline constexpr std::u16string_view kTimeUpLine = u"\u6642\u9593\u5207\u308C\uFF5E";
 
 // The whole end-of-game message for a score: the time-up line, two carriage
 // returns, the fixed label and the digits.
 inline std::u16string TimeUpMessage(std::string_view digits)
 {
-    std::u16string text(kTimeUp);
+    std::u16string text(kTimeUpLine);
     text += u"\r\rYour Score:";
     text.append(digits.begin(), digits.end());
     return text;

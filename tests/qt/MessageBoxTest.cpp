@@ -95,7 +95,7 @@ TEST(EndOfGame, BoxFontCoversTheJapaneseLine)
         const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
         const QStringList families = label->font().families();
-        for (char16_t c : kTimeUp) {
+        for (char16_t c : kTimeUpLine) {
             bool covered = false;
             for (const QString &family : families) {
                 QFont font(label->font());

@@ -40,7 +40,7 @@ inline QColor pixel(const QImage &image, int x, int y)
 // line breaks.
 inline QString TimeUpBoxText(std::u16string_view digits)
 {
-    return QString::fromUtf16(kTimeUp.data(), kTimeUp.size()) + QStringLiteral("\n\nYour Score:")
+    return QString::fromUtf16(kTimeUpLine.data(), kTimeUpLine.size()) + QStringLiteral("\n\nYour Score:")
            + QString::fromUtf16(digits.data(), digits.size());
 }
 
