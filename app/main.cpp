@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Spindart"));
     QApplication::setApplicationDisplayName(QStringLiteral("Spindart"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/games.spindart.Spindart.png")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("games.spindart.Spindart"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SPINDART_APP_ID));
 
     return CloseDisplay(play());
 }

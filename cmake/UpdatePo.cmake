@@ -1,0 +1,67 @@
+# Refreshes the template po/spindart.pot from the English texts of the menu
+# entry and the metainfo (po/POTFILES), and brings each catalogue of
+# po/LINGUAS in step with it: new texts come in untranslated, changed ones
+# fuzzy. Needs only CMake and gettext, no configured build:
+#   cmake -P cmake/UpdatePo.cmake        (what make update-po runs)
+# When no text changed, the template keeps its old date, so that the run
+# leaves the tree as it was.
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(top ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(po_dir ${top}/po)
+find_program(XGETTEXT xgettext)
+find_program(MSGMERGE msgmerge)
+if(NOT XGETTEXT OR NOT MSGMERGE)
+    message(FATAL_ERROR "xgettext and msgmerge are missing: install gettext")
+endif()
+
+# The version, from the project() line of the top CMakeLists.txt.
+file(STRINGS ${top}/CMakeLists.txt project_line REGEX "^project\\(Spindart VERSION")
+string(REGEX MATCH "VERSION ([0-9.]+)" _ "${project_line}")
+set(version ${CMAKE_MATCH_1})
+if(NOT version)
+    message(FATAL_ERROR "no version in ${top}/CMakeLists.txt")
+endif()
+
+# xgettext finds the rules for what in a metainfo file is translatable (ITS)
+# itself: AppStream's copy in /usr/share/gettext/its when the appstream
+# package is there, as the build uses, or else gettext's own, which reads
+# this metainfo the same way.
+set(fresh ${po_dir}/spindart.pot.new)
+execute_process(COMMAND ${XGETTEXT} --files-from=po/POTFILES --from-code=UTF-8
+                        --add-comments --no-wrap --package-name=spindart
+                        --package-version=${version}
+                        --msgid-bugs-address=spindart@users.noreply.invalid -o ${fresh}
+                WORKING_DIRECTORY ${top} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    file(REMOVE ${fresh})
+    message(FATAL_ERROR "xgettext failed")
+endif()
+
+function(without_date file out)
+    file(STRINGS ${file} lines REGEX "^[^\"]|^\"[^P]|^\"P[^O]")
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+set(pot ${po_dir}/spindart.pot)
+if(EXISTS ${pot})
+    without_date(${pot} old)
+    without_date(${fresh} new)
+endif()
+if(EXISTS ${pot} AND old STREQUAL new)
+    file(REMOVE ${fresh})
+    message(STATUS "po/spindart.pot: no text changed")
+else()
+    file(RENAME ${fresh} ${pot})
+    message(STATUS "po/spindart.pot: refreshed")
+endif()
+
+file(STRINGS ${po_dir}/LINGUAS linguas REGEX "^[^#]")
+string(REGEX REPLACE "[ \t]+" ";" linguas "${linguas}")
+foreach(lang IN LISTS linguas)
+    execute_process(COMMAND ${MSGMERGE} --quiet --update --backup=none --no-wrap
+                            ${po_dir}/${lang}.po ${pot}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "msgmerge failed on po/${lang}.po")
+    endif()
+    message(STATUS "po/${lang}.po: in step with the template")
+endforeach()
