@@ -12,11 +12,17 @@ import time
 
 import pytest
 
-from spindart_drive.common import APP_ID, DriveError, log, wait_until
+from spindart_drive.common import DriveError, log, wait_until
 from spindart_drive.desktops import DESKTOPS, focused_in_trace
 from spindart_drive.pictures import find_picture
 from spindart_drive.soak import Soak
 from spindart_drive.x11 import X11Session
+
+# One CTest test per compositor (desktop.kwin, desktop.mutter, desktop.weston),
+# each starting its compositor once a check, and mutter's playing a whole game.
+CTEST_LABEL = "desktop"
+CTEST_GROUP_BY = "name"
+CTEST_TIMEOUT = 180
 
 NAMES = sorted(DESKTOPS)
 
@@ -42,25 +48,25 @@ def need(s, ability):
 
 
 @pytest.mark.parametrize("name", NAMES)
-def test_window_appears(binary, name):
+def test_window_appears(binary, app_id, name):
     """The compositor configures the game's window and the game puts its
     first picture in it, under the menu entry's app id."""
     with session(name) as s:
         s.launch(binary)
-        app_id = s.shown_app_id()
-        log("%s: the game's window configured and shown, app id %r" % (name, app_id))
-        assert app_id == APP_ID
+        shown = s.shown_app_id()
+        log("%s: the game's window configured and shown, app id %r" % (name, shown))
+        assert shown == app_id
         time.sleep(1)
         s.game.check_alive("a second after its window showed")
         assert s.own_lines() == [], "the game printed something"
 
 
 @pytest.mark.parametrize("name", NAMES)
-def test_compositor_reports_the_app_id(binary, name):
+def test_compositor_reports_the_app_id(binary, app_id, name):
     with session(name, needs="windows") as s:
         win = s.launch(binary)
         log("%s reports the window %r, app id %r, title %r" % (name, win, win.app_id, win.title))
-        assert win.app_id == APP_ID
+        assert win.app_id == app_id
         assert win.title == "Spindart"
 
 

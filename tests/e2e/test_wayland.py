@@ -9,20 +9,23 @@ import pytest
 from game_checks import (bbox, check_picture, check_start_place, downscaled_check, scale_check,
                          shape, ship_points)
 
-from spindart_drive.common import APP_ID, DriveError, log, wait_until
+from spindart_drive.common import DriveError, log, wait_until
 from spindart_drive.soak import Soak
 from spindart_drive.wayland import SwaySession
+
+# test_play waits out a whole 30 s game; each scale has a sway of its own.
+CTEST_TIMEOUT = 90
 
 # Qt learned Wayland's fractional-scale protocol in 6.5.
 FRACTIONAL_SCALE_QT = (6, 5)
 
 
-def test_play(binary, checks, shots):
+def test_play(binary, app_id, checks, shots):
     """A whole game as a player plays it, the box, and the next game."""
     with SwaySession() as s:
         win = s.launch(binary)
         log("app_id %r, title %r" % (win.app_id, win.title))
-        checks.check(win.app_id == APP_ID, "app_id is %r, not %r" % (win.app_id, APP_ID))
+        checks.check(win.app_id == app_id, "app_id is %r, not %r" % (win.app_id, app_id))
 
         t0 = time.monotonic()
         s.tap("F2")
@@ -93,6 +96,7 @@ def test_scale(binary, checks, shots, qt_version, scale):
     checks.assert_all()
 
 
+@pytest.mark.ctest_timeout(30)
 def test_display_lost(binary, checks):
     """The compositor killed in mid-game: exit code 1 and one line, in 2 s."""
     with SwaySession() as s:
