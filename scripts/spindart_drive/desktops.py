@@ -286,8 +286,8 @@ class WestonSession(DesktopSession):
             os.unlink(os.path.join(shots, old))
         subprocess.run(["weston-screenshooter"], env=self.env, cwd=shots, capture_output=True,
                        timeout=15, check=True)
-        png = os.path.join(shots, sorted(os.listdir(shots))[-1])
-        return Image.from_ppm(run(["convert", png, "-depth", "8", "ppm:-"]))
+        with open(os.path.join(shots, sorted(os.listdir(shots))[-1]), "rb") as f:
+            return Image.decode(f.read())
 
 
 class KWinSession(DesktopSession):
@@ -394,12 +394,9 @@ class KWinSession(DesktopSession):
             for chunk in iter(lambda: pipe.read(1 << 16), b""):
                 data += chunk
         bus.close()
-        w, h, stride = int(meta["width"]), int(meta["height"]), int(meta["stride"])
-        # QImage's 32-bit formats: B, G, R, A bytes on a little-endian machine.
-        rows = b"".join(bytes(data[r * stride:r * stride + 4 * w]) for r in range(h))
-        rgb = bytearray(w * h * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = rows[2::4], rows[1::4], rows[0::4]
-        return Image(w, h, rgb)
+        # One of QImage's 32-bit formats, B, G, R, A on a little-endian machine.
+        return Image.from_bgrx(int(meta["width"]), int(meta["height"]), data,
+                               int(meta["stride"]))
 
     def close(self, win):
         # What the close button does: KWin asks the window to close.

@@ -162,7 +162,7 @@ class SwaySession(Session):
         device pixels (the output's scale)."""
         out = run(["grim", "-t", "ppm", "-g", "%d,%d %dx%d" % (x, y, width, height), "-"],
                   self.env)
-        return Image.from_ppm(out)
+        return Image.decode(out)
 
     def grab(self, win, x=0, y=0, width=None, height=None):
         if width is None:

@@ -8,6 +8,9 @@ from spindart_drive.common import BLACK, CYAN, RED, DriveError
 from spindart_drive.desktops import focused_in_trace
 from spindart_drive.pictures import Image, analyse_drift, find_picture, locate_field, uneven_blocks
 
+# Quick checks on made-up pictures: one CTest test for them all.
+CTEST_GROUP_BY = "file"
+
 GREY = b"\xef\xef\xef"
 
 
@@ -76,10 +79,27 @@ def test_blocks(img, n, even):
     assert (not uneven_blocks(img, n)) == even
 
 
-def test_ppm_round_trip():
+@pytest.mark.parametrize("suffix", [".png", ".ppm"])
+def test_saved_picture_reads_back_the_same(tmp_path, suffix):
+    """What the tests keep for a person and what grim and weston hand over."""
     img = window_picture(menu=3)
-    back = Image.from_ppm(img.to_ppm())
+    path = img.save(str(tmp_path / ("window" + suffix)))
+    with open(path, "rb") as f:
+        back = Image.decode(f.read())
     assert (back.width, back.height, back.rgb) == (img.width, img.height, img.rgb)
+
+
+def test_bgrx_rows_with_padding():
+    """X11's and KWin's 32-bit pixels, rows padded to a stride: the padding
+    and the fourth byte dropped, blue and red swapped."""
+    row = b"\x00\x00\xff\x07" + b"\xff\xff\x00\x07" + b"\xee" * 4  # red, cyan, padding
+    img = Image.from_bgrx(2, 2, row + row, stride=12)
+    assert img.rgb == (RED + CYAN) * 2
+
+
+def test_not_a_picture():
+    with pytest.raises(DriveError):
+        Image.decode(b"P6 not really")
 
 
 def drift_reads(velocity, fps, read_every, seconds=4.0, start_y=380, turn_every=None):
