@@ -122,9 +122,8 @@ class SwaySession(Session):
             if node.get("pid") == self.game.pid and node.get("visible"):
                 r = node["rect"]
                 found.append(Window("con_id=%d" % node["id"], r["width"], r["height"],
-                                    r["x"], r["y"]))
+                                    r["x"], r["y"], title=node.get("name")))
                 found[-1].app_id = node.get("app_id")
-                found[-1].title = node.get("name")
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
 

@@ -191,7 +191,7 @@ class X11Session(Session):
 
     def windows(self):
         with XConnection(self.xvfb.display) as xc:
-            return [Window(wid, w, h) for wid, w, h in xc.find(name="Spindart")]
+            return [Window(wid, w, h, title="Spindart") for wid, w, h in xc.find(name="Spindart")]
 
     def focus(self, win):
         self.focus_id(win.handle)

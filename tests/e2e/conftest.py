@@ -12,7 +12,7 @@ import pytest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
-from spindart_drive.soak import Checks  # noqa: E402
+from spindart_drive.checks import Checks  # noqa: E402
 
 # How these tests become CTest tests (ctest_collection.py).
 pytest_plugins = ("ctest_collection",)

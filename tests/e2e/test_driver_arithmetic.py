@@ -5,7 +5,7 @@ answer is known."""
 import pytest
 
 from spindart_drive.common import BLACK, CYAN, RED, DriveError
-from spindart_drive.desktops import focused_in_trace
+from spindart_drive.trace import focused_in_trace, open_toplevels
 from spindart_drive.pictures import Image, analyse_drift, find_picture, locate_field, uneven_blocks
 
 # Quick checks on made-up pictures: one CTest test for them all.
@@ -203,3 +203,27 @@ def test_focus_counts_only_what_came_after_start():
     made, does not count."""
     trace = ACTIVE_THEN_KEYBOARD + "[30.0]  -> xdg_surface@33.get_toplevel(new id xdg_toplevel@34)\n"
     assert focused_in_trace(trace, len(ACTIVE_THEN_KEYBOARD)) is False
+
+
+# The game's top-level windows as its trace shows them: the main window, an
+# end-of-game box made, titled and destroyed, and the next game's box under
+# the id the first one freed.
+WINDOWS = """\
+[1.0]  -> xdg_surface@23.get_toplevel(new id xdg_toplevel@24)
+[1.1]  -> xdg_toplevel@24.set_title("Spindart")
+[30.0]  -> xdg_surface@33.get_toplevel(new id xdg_toplevel@34)
+[30.1]  -> xdg_toplevel@34.set_title("Spindart")
+[31.0]  -> xdg_toplevel@34.destroy()
+[61.0] {Default Queue}  -> xdg_surface#33.get_toplevel(new id xdg_toplevel#34)
+"""
+
+
+def test_toplevels_read_off_the_trace():
+    first_box = WINDOWS.index("[30.0]")
+    assert [(toplevel, title) for _, toplevel, title
+            in open_toplevels(WINDOWS[:WINDOWS.index("[31.0]")])] == [
+        ("24", "Spindart"), ("34", "Spindart")]
+    assert open_toplevels(WINDOWS[:first_box])[-1][1:] == ("24", "Spindart")
+    # Destroyed, then made again under the same id, as yet without a title.
+    main, box = open_toplevels(WINDOWS)
+    assert main[1] == "24" and box[1:] == ("34", None) and box[0] > first_box

@@ -9,8 +9,8 @@ import pytest
 from game_checks import (bbox, check_picture, check_start_place, downscaled_check, scale_check,
                          shape, ship_points)
 
-from spindart_drive.common import DriveError, log, wait_until
-from spindart_drive.soak import Soak
+from spindart_drive.checks import check_display_lost
+from spindart_drive.common import log
 from spindart_drive.wayland import SwaySession
 
 # test_play waits out a whole 30 s game; each scale has a sway of its own.
@@ -50,21 +50,8 @@ def test_play(binary, app_id, checks, shots):
         checks.check(bool(turned) and shape(turned) != shape(moved),
                      "held Left did not turn the ship")
 
-        box = s.wait_for_box("the game", t0)
-        ended = time.monotonic() - t0
-        log("end-of-game box %r (%r) %.3f s after F2" % (box, box.title, ended))
-        checks.check(29.5 <= ended <= 33, "the end-of-game box came %.3f s after F2, not 30 s"
-                     % ended)
-        checks.check(box.title == "Spindart", "the box is titled %r, not 'Spindart'" % box.title)
-        time.sleep(0.3)
-        shots.add("box", s.grab_region(box.x, box.y, box.width, box.height))
-        s.focus(box)
-        s.tap("Return")
-        try:
-            wait_until("the box to close", lambda: s.box_window() is None, 5, 0.1)
-        except DriveError:
-            checks.fail("Return did not close the end-of-game box")
-        s.game.check_alive("closing the box")
+        s.finish_game(checks, "the game", t0, on_box=lambda box: shots.add(
+            "box", s.grab_region(box.x, box.y, box.width, box.height)))
 
         # The next game starts with the ship back at its start place.
         s.tap("F2")
@@ -100,5 +87,5 @@ def test_scale(binary, checks, shots, qt_version, scale):
 def test_display_lost(binary, checks):
     """The compositor killed in mid-game: exit code 1 and one line, in 2 s."""
     with SwaySession() as s:
-        Soak.server_lost(s, checks, binary)
+        check_display_lost(s, checks, binary)
     checks.assert_all()

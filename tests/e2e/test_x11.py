@@ -12,7 +12,7 @@ from game_checks import check_picture, count_outlines, scale_check, shape, ship_
 
 from spindart_drive.common import FIELD_H, FIELD_W, log, wait_until
 from spindart_drive.pictures import locate_field
-from spindart_drive.soak import Soak
+from spindart_drive.checks import check_display_lost
 from spindart_drive.x11 import X11Session
 
 # A game's checks take well under a minute; the X server is killed within seconds.
@@ -112,5 +112,5 @@ def test_scale(binary, checks, shots, variable, scale):
 def test_display_lost(binary, checks):
     """The X server killed in mid-game: exit code 1 and one line, in 2 s."""
     with X11Session() as s:
-        Soak.server_lost(s, checks, binary)
+        check_display_lost(s, checks, binary)
     checks.assert_all()
