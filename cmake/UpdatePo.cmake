@@ -1,7 +1,9 @@
 # Refreshes the template po/spindart.pot from the English texts of the menu
 # entry and the metainfo (po/POTFILES), and brings each catalogue of
 # po/LINGUAS in step with it: new texts come in untranslated, changed ones
-# fuzzy. Needs only CMake and gettext, no configured build:
+# fuzzy. A language named in po/LINGUAS that has no catalogue yet gets one,
+# made from the template with every text untranslated. Needs only CMake and
+# gettext, no configured build:
 #   cmake -P cmake/UpdatePo.cmake        (what make update-po runs)
 # When no text changed, the template keeps its old date, so that the run
 # leaves the tree as it was.
@@ -10,8 +12,9 @@ get_filename_component(top ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(po_dir ${top}/po)
 find_program(XGETTEXT xgettext)
 find_program(MSGMERGE msgmerge)
-if(NOT XGETTEXT OR NOT MSGMERGE)
-    message(FATAL_ERROR "xgettext and msgmerge are missing: install gettext")
+find_program(MSGINIT msginit)
+if(NOT XGETTEXT OR NOT MSGMERGE OR NOT MSGINIT)
+    message(FATAL_ERROR "xgettext, msgmerge or msginit is missing: install gettext")
 endif()
 
 # The version, from the project() line of the top CMakeLists.txt.
@@ -57,6 +60,21 @@ endif()
 file(STRINGS ${po_dir}/LINGUAS linguas REGEX "^[^#]")
 string(REGEX REPLACE "[ \t]+" ";" linguas "${linguas}")
 foreach(lang IN LISTS linguas)
+    if(NOT EXISTS ${po_dir}/${lang}.po)
+        execute_process(COMMAND ${MSGINIT} --no-translator --no-wrap --locale=${lang}.UTF-8
+                                --input=${pot} --output-file=${po_dir}/${lang}.po
+                        RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "msginit could not start po/${lang}.po")
+        endif()
+        # msginit takes the charset from the locale, which the machine may
+        # not have; the templates and the catalogues are UTF-8.
+        file(READ ${po_dir}/${lang}.po text)
+        string(REPLACE "charset=ASCII" "charset=UTF-8" text "${text}")
+        file(WRITE ${po_dir}/${lang}.po "${text}")
+        message(STATUS "po/${lang}.po: new, every text untranslated")
+        continue()
+    endif()
     execute_process(COMMAND ${MSGMERGE} --quiet --update --backup=none --no-wrap
                             ${po_dir}/${lang}.po ${pot}
                     RESULT_VARIABLE result)
