@@ -47,27 +47,27 @@ class KWinSession(DesktopSession):
         return {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
                 "QT_LOGGING_RULES": "kwin_scripting.debug=true"}
 
-    def call(self, path, interface, method, *args):
-        """A method of KWin's on the session bus."""
-        return self.dbus().get_object(KWIN, path).get_dbus_method(method, interface)(*args)
+    def call(self, path, interface, method, *args, introspect=False):
+        """A method of KWin's on the session bus. Introspected first only
+        where the arguments need KWin's own types."""
+        obj = self.dbus().get_object(KWIN, path, introspect=introspect)
+        return obj.get_dbus_method(method, interface)(*args)
 
-    def answers(self, path, interface, method, *args):
-        """The answer of a method of KWin's, or None while KWin has no such
-        object yet."""
+    def interfaces(self, path):
+        """The introspection of a KWin object: "" while KWin has none there
+        yet (it takes its name on the bus before it makes its objects)."""
         try:
-            return self.call(path, interface, method, *args)
+            return self.call(path, "org.freedesktop.DBus.Introspectable", "Introspect")
         except dbus.DBusException:
-            return None
+            return ""
 
     def ready(self):
-        wait_until("KWin's scripting interface on the session bus", lambda: self.answers(
-            "/Scripting", "org.freedesktop.DBus.Peer", "Ping") is not None, 20)
+        wait_until("KWin's scripting interface on the session bus",
+                   lambda: SCRIPTING in self.interfaces("/Scripting"), 20)
         # KWin 5 on its virtual backend offers ScreenShot2, a moment after
         # its scripting interface; KWin 6 there, without a GPU, never does.
         def shooter():
-            return "org.kde.KWin.ScreenShot2" in (self.answers(
-                "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Introspectable",
-                "Introspect") or "")
+            return "org.kde.KWin.ScreenShot2" in self.interfaces("/org/kde/KWin/ScreenShot2")
         if self.version.startswith("5."):
             wait_until("KWin's ScreenShot2 interface", shooter, 10)
         elif not shooter():
@@ -119,7 +119,7 @@ class KWinSession(DesktopSession):
         try:
             meta = self.call("/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
                              "CaptureArea", 0, 0, 1024, 768, {"native-resolution": True},
-                             dbus.types.UnixFd(write_end))
+                             dbus.types.UnixFd(write_end), introspect=True)
         finally:
             os.close(write_end)
         data = bytearray()
