@@ -92,6 +92,6 @@ screenshots: build
 
 # After changing the English texts of the menu entry or the metainfo:
 # refreshes po/spindart.pot and brings each catalogue in step with it, for
-# the translators (data/CMakeLists.txt).
-update-po: build
-	cmake --build --preset dev --target update-po
+# the translators. Needs only CMake and gettext, no build (cmake/UpdatePo.cmake).
+update-po:
+	cmake -P cmake/UpdatePo.cmake

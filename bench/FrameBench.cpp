@@ -1,8 +1,12 @@
 // What one 30 ms frame costs: the rules step alone, the whole frame as the
 // window runs it (step, draw into bg, copy to fg), and the floor for the
 // drawing: one plain fill of a 600 x 400 32-bit buffer and one plain copy of
-// it. Ends with the whole frame / floor ratio, from the medians of the
-// repetitions, in one `key = value` line per figure for the summary.
+// it.
+//
+// bench/run.py runs it with repetitions and Google Benchmark's own JSON
+// output (--benchmark_out), and puts the median of every benchmark here in
+// its summary, so a new BENCHMARK() shows up there as it is; the goals that
+// compare two of them (the whole frame against the floor) are in run.py.
 //
 // Run with QT_QPA_PLATFORM=offscreen when there is no display.
 
@@ -19,17 +23,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
-
-constexpr double kRatioGoal = 2.0;
 
 // A started game with its heading table, as InitGame and StartGame leave it.
 TGameState startedGame()
@@ -90,43 +88,19 @@ void BM_FillCopyFloor(benchmark::State &run)
     }
 }
 
-constexpr int kRepetitions = 15;
-
-BENCHMARK(BM_StepFrame)->Repetitions(kRepetitions)->DisplayAggregatesOnly()->MinTime(0.05);
-BENCHMARK(BM_WholeFrame)->Repetitions(kRepetitions)->DisplayAggregatesOnly()->MinTime(0.1)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillCopyFloor)->Repetitions(kRepetitions)->DisplayAggregatesOnly()->MinTime(0.1)
-    ->Unit(benchmark::kMicrosecond);
-
-// Passes everything on to the console and keeps the medians, in nanoseconds.
-class TMedianReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal: the summary script reads this output.
-    TMedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-                medianNs[r.run_name.function_name] = {r.GetAdjustedRealTime() * toNs,
-                                                      r.GetAdjustedCPUTime() * toNs};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    struct TTimes {
-        double real = 0, cpu = 0;
-    };
-    std::map<std::string, TTimes> medianNs;
-};
+// Repetitions come from the command line (--benchmark_repetitions), the same
+// for every benchmark.
+BENCHMARK(BM_StepFrame)->MinTime(0.05);
+BENCHMARK(BM_WholeFrame)->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillCopyFloor)->MinTime(0.1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);  // TImage is a widget
-    // Repetitions of the three take turns, so a busy spell on the machine
-    // falls on all of them rather than on one.
+    // Repetitions of the benchmarks take turns, so a busy spell on the
+    // machine falls on all of them rather than on one.
     std::vector<char *> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
@@ -134,31 +108,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    // CPU time: on a shared machine the wall clock also counts the time other
-    // programs held the core, which says nothing about this code.
-    const auto &m = reporter.medianNs;
-    const auto step = m.find("BM_StepFrame");
-    const auto whole = m.find("BM_WholeFrame");
-    const auto floor = m.find("BM_FillCopyFloor");
-    std::printf("\n# medians of %d repetitions, CPU time (wall clock in brackets)\n", kRepetitions);
-    if (step != m.end())
-        std::printf("step_frame_ns = %.1f  (%.1f)\n", step->second.cpu, step->second.real);
-    if (whole != m.end())
-        std::printf("whole_frame_us = %.1f  (%.1f)\n", whole->second.cpu / 1000.0,
-                    whole->second.real / 1000.0);
-    if (floor != m.end())
-        std::printf("fill_copy_floor_us = %.1f  (%.1f)\n", floor->second.cpu / 1000.0,
-                    floor->second.real / 1000.0);
-    if (whole != m.end() && floor != m.end()) {
-        const double ratio = whole->second.cpu / floor->second.cpu;
-        std::printf("whole_frame_over_floor = %.2f  (%.2f)\n", ratio,
-                    whole->second.real / floor->second.real);
-        std::printf("# whole frame / floor: %.2f, goal %.1f or less: %s\n", ratio, kRatioGoal,
-                    ratio <= kRatioGoal ? "met" : "missed");
-    }
     return 0;
 }

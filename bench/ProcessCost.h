@@ -9,14 +9,12 @@
 // not run itself.
 #pragma once
 
+#include "bench/ProcReading.h"
+
 #include <QRegion>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 #include <sys/resource.h>
 
@@ -30,18 +28,7 @@ inline double CpuSeconds(clockid_t clock)
 // Context switches of every thread alive now.
 inline long ProcessWakeups()
 {
-    long sum = 0;
-    std::error_code ec;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        std::ifstream in(task.path().string() + "/status");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0
-                || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                sum += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
-        }
-    }
-    return sum;
+    return ContextSwitches("self").Total();
 }
 
 // The calling thread's own context switches so far.

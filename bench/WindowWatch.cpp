@@ -12,8 +12,15 @@
 // waits for the program to end.
 //
 //   window_watch --name NAME [--settle MS] [--idle S] -- PROGRAM [ARGS...]
+//   window_watch --pid PID [--settle MS] [--idle S]
+//
+// The second form takes a program already running with its window shown,
+// on any display, from the settling on; it closes nothing (bench/sway_watch.py
+// uses it on Wayland, so that both read a process alike).
 //
 // Prints `key = value` lines.
+
+#include "bench/ProcReading.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -23,8 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,7 +47,8 @@ using TClock = std::chrono::steady_clock;
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: window_watch --name NAME [--settle MS] [--idle S] -- PROGRAM [ARGS...]\n",
+    std::fputs("usage: window_watch --name NAME [--settle MS] [--idle S] -- PROGRAM [ARGS...]\n"
+               "       window_watch --pid PID [--settle MS] [--idle S]\n",
                stderr);
     std::exit(2);
 }
@@ -76,55 +82,30 @@ bool hasName(Display *dpy, Window w, const std::string &name)
     return false;
 }
 
-// `key:   123 kB` from /proc/PID/status, or -1.
-long statusField(const std::string &statusPath, const std::string &key)
+// From the settling on: the wake-ups over an idle spell, if asked for, and
+// the memory.
+void settledFigures(pid_t pid, int settleMs, double idleSeconds)
 {
-    std::ifstream in(statusPath);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
+    const std::string proc = std::to_string(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    if (idleSeconds > 0) {
+        const TSwitches before = ContextSwitches(proc);
+        const auto from = TClock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+        const TSwitches after = ContextSwitches(proc);
+        const double span = std::chrono::duration<double>(TClock::now() - from).count();
+        const long voluntary = after.voluntary - before.voluntary;
+        const long involuntary = after.involuntary - before.involuntary;
+        std::printf("idle_seconds = %.2f\n", span);
+        std::printf("idle_threads = %d\n", after.threads);
+        std::printf("idle_voluntary_switches = %ld\n", voluntary);
+        std::printf("idle_involuntary_switches = %ld\n", involuntary);
+        std::printf("idle_wakeups_per_s = %.2f\n", static_cast<double>(voluntary + involuntary) / span);
     }
-    return -1;
-}
-
-struct TSwitches {
-    long voluntary = 0, involuntary = 0;
-    int threads = 0;
-};
-
-TSwitches contextSwitches(pid_t pid)
-{
-    TSwitches sum;
-    std::error_code ec;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto &task : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string status = task.path().string() + "/status";
-        const long v = statusField(status, "voluntary_ctxt_switches");
-        const long n = statusField(status, "nonvoluntary_ctxt_switches");
-        if (v < 0 || n < 0)
-            continue;  // the thread ended meanwhile
-        sum.voluntary += v;
-        sum.involuntary += n;
-        ++sum.threads;
-    }
-    return sum;
-}
-
-// CPU time of all the process's threads so far, from /proc/PID/task/*/schedstat
-// (nanoseconds on a CPU), in milliseconds.
-double cpuMs(pid_t pid)
-{
-    double ns = 0;
-    std::error_code ec;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto &task : std::filesystem::directory_iterator(dir, ec)) {
-        std::ifstream in(task.path().string() + "/schedstat");
-        double onCpu = 0;
-        if (in >> onCpu)
-            ns += onCpu;
-    }
-    return ns / 1e6;
+    const std::string status = "/proc/" + proc + "/status";
+    std::printf("vmhwm_kb = %ld\n", StatusField(status, "VmHWM"));
+    std::printf("vmrss_kb = %ld\n", StatusField(status, "VmRSS"));
+    std::fflush(stdout);
 }
 
 bool exited(pid_t pid, int timeoutMs)
@@ -144,6 +125,7 @@ bool exited(pid_t pid, int timeoutMs)
 int main(int argc, char **argv)
 {
     std::string name;
+    pid_t running = 0;
     int settleMs = 1000;
     double idleSeconds = 0;
     int i = 1;
@@ -157,6 +139,8 @@ int main(int argc, char **argv)
             usage();
         if (a == "--name")
             name = argv[++i];
+        else if (a == "--pid")
+            running = static_cast<pid_t>(std::atol(argv[++i]));
         else if (a == "--settle")
             settleMs = std::atoi(argv[++i]);
         else if (a == "--idle")
@@ -164,7 +148,15 @@ int main(int argc, char **argv)
         else
             usage();
     }
-    if (name.empty() || i >= argc)
+    if (running > 0 && name.empty() && i >= argc) {
+        if (kill(running, 0) != 0) {
+            std::fprintf(stderr, "window_watch: no process %d\n", static_cast<int>(running));
+            return 1;
+        }
+        settledFigures(running, settleMs, idleSeconds);
+        return 0;
+    }
+    if (name.empty() || running > 0 || i >= argc)
         usage();
 
     Display *dpy = XOpenDisplay(nullptr);
@@ -221,7 +213,7 @@ int main(int argc, char **argv)
         poll(&fd, 1, 2);
     }
     const auto mapped = TClock::now();
-    const double cpuAtMap = window != None ? cpuMs(pid) : 0;
+    const double cpuAtMap = window != None ? CpuMs(std::to_string(pid)) : 0;
     if (window == None) {
         std::fprintf(stderr, "window_watch: no window named '%s' within 20 s\n", name.c_str());
         kill(pid, SIGKILL);
@@ -232,27 +224,7 @@ int main(int argc, char **argv)
     std::printf("cpu_at_map_ms = %.1f\n", cpuAtMap);
     std::fflush(stdout);
 
-    const std::string status = "/proc/" + std::to_string(pid) + "/status";
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-
-    if (idleSeconds > 0) {
-        const TSwitches before = contextSwitches(pid);
-        const auto from = TClock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
-        const TSwitches after = contextSwitches(pid);
-        const double span = std::chrono::duration<double>(TClock::now() - from).count();
-        const long voluntary = after.voluntary - before.voluntary;
-        const long involuntary = after.involuntary - before.involuntary;
-        std::printf("idle_seconds = %.2f\n", span);
-        std::printf("idle_threads = %d\n", after.threads);
-        std::printf("idle_voluntary_switches = %ld\n", voluntary);
-        std::printf("idle_involuntary_switches = %ld\n", involuntary);
-        std::printf("idle_wakeups_per_s = %.2f\n", static_cast<double>(voluntary + involuntary) / span);
-    }
-
-    std::printf("vmhwm_kb = %ld\n", statusField(status, "VmHWM"));
-    std::printf("vmrss_kb = %ld\n", statusField(status, "VmRSS"));
-    std::fflush(stdout);
+    settledFigures(pid, settleMs, idleSeconds);
 
     // Close it as a window manager would; failing that, end it.
     XClientMessageEvent close{};

@@ -24,7 +24,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
-from spindart_drive.cli import session_for  # noqa: E402
+from spindart_drive.platforms import session_for  # noqa: E402
 from spindart_drive.common import DriveError  # noqa: E402
 
 KEYS = ("cpu_us_per_frame", "wakeups_per_frame", "gui_cpu_us_per_frame", "gui_wakeups_per_frame",

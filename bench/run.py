@@ -9,12 +9,17 @@ window manager, the pacing game a second time on a private headless sway,
 both started by the driver (scripts/spindart_drive). The raw output of each
 part is kept in BUILD_DIR/bench-results/.
 
-SPINDART_BENCH_RUNS sets the start-up runs of each program (11),
+frame_bench's benchmarks all come into the table by their own names, each
+its median over SPINDART_BENCH_REPETITIONS repetitions (15), from Google
+Benchmark's JSON output (BUILD_DIR/bench-results/frame.json): a new
+BENCHMARK() needs nothing here. SPINDART_BENCH_RUNS sets the start-up runs of
+each program (11),
 SPINDART_BENCH_PRESENT_RUNS the games against the floor window (3), and
 SPINDART_BENCH_PLATFORMS where those are played (x11,wayland).
 """
 
 import datetime
+import json
 import os
 import re
 import statistics
@@ -29,6 +34,28 @@ from present import figures, present  # noqa: E402
 from spindart_drive.common import DriveError, log_to  # noqa: E402
 from spindart_drive.wayland import SwaySession  # noqa: E402
 from spindart_drive.x11 import X11Session  # noqa: E402
+
+
+# The whole frame against the plain fill and copy: the frame_bench
+# benchmarks the goal compares, and the largest ratio met.
+WHOLE_FRAME, FRAME_FLOOR, FRAME_RATIO_GOAL = "BM_WholeFrame", "BM_FillCopyFloor", 2.0
+
+
+def benchmark_medians(report):
+    """The medians of Google Benchmark's JSON report, by benchmark name, in
+    the order it ran them: {name: (CPU time, wall-clock time, unit,
+    repetitions)}."""
+    medians = {}
+    for b in report["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+            # The name as written in BENCHMARK(), with its arguments but
+            # without the settings Google Benchmark appends (MinTime...).
+            name = re.sub(r"/(min_time|min_warmup_time|repeats|iterations):[^/]*", "",
+                          b["run_name"])
+            medians[name] = (b["cpu_time"], b["real_time"], b["time_unit"], b.get("repetitions"))
+    if not medians:
+        raise DriveError("the benchmark report holds no medians (no repetitions?)")
+    return medians
 
 
 def numbers(text, key):
@@ -80,8 +107,14 @@ def main():
     r = {}
 
     print("== frame cost (Google Benchmark, offscreen)", flush=True)
-    r["frame"] = figures(b.run([os.path.join(b.bin, "frame_bench"), "--benchmark_color=false"],
-                               dict(os.environ, QT_QPA_PLATFORM="offscreen"), "frame"))
+    report = b.path("frame.json")
+    b.run([os.path.join(b.bin, "frame_bench"), "--benchmark_color=false",
+           "--benchmark_repetitions=%s" % os.environ.get("SPINDART_BENCH_REPETITIONS", "15"),
+           "--benchmark_display_aggregates_only=true",
+           "--benchmark_out=" + report, "--benchmark_out_format=json"],
+          dict(os.environ, QT_QPA_PLATFORM="offscreen"), "frame")
+    with open(report) as f:
+        r["frame"] = benchmark_medians(json.load(f))
 
     with X11Session(size="1280x1024") as x11:
         env = x11.game_env()
@@ -126,14 +159,15 @@ def main():
                 [os.path.join(b.bin, "pacing_bench"), "--dump",
                  b.path("pacing-wayland-frames.txt")], sway.game_env(), "pacing-wayland"))
             bare = [os.path.join(b.bin, "bare_window")]
-            sway_watch.watch(sway, [b.game], 200)
-            sway_watch.watch(sway, bare, 200)
+            watcher = os.path.join(b.bin, "window_watch")
+            sway_watch.watch(sway, watcher, [b.game], 200)
+            sway_watch.watch(sway, watcher, bare, 200)
             game_runs, bare_runs = [], []
             for _ in range(runs):
-                game_runs.append(sway_watch.watch(sway, [b.game], 500))
-                bare_runs.append(sway_watch.watch(sway, bare, 500))
+                game_runs.append(sway_watch.watch(sway, watcher, [b.game], 500))
+                bare_runs.append(sway_watch.watch(sway, watcher, bare, 500))
             r["startup_wayland"] = medians(game_runs, bare_runs)
-            r["idle_wayland"] = figures(sway_watch.watch(sway, [b.game], 1000, idle_s=10))
+            r["idle_wayland"] = figures(sway_watch.watch(sway, watcher, [b.game], 1000, idle_s=10))
             print("idle: " + " ".join("%s = %s" % kv for kv in r["idle_wayland"].items()))
     except (DriveError, OSError, EOFError) as e:
         print("bench/run.py: Wayland figures missing: %s" % e, file=sys.stderr)
@@ -178,11 +212,19 @@ def print_table(r, platforms):
           % (datetime.date.today(), os.cpu_count(), " ".join(load)))
     row("measure", "value", "goal", "met?")
     row("-" * 44, "-" * 22, "-" * 16, "----")
-    row("StepFrame (median CPU time)", "%s ns" % f.get("step_frame_ns"))
-    row("whole frame: step, draw, copy (median)", "%s us" % f.get("whole_frame_us"))
-    row("floor: plain fill + copy, 600x400x32 (median)", "%s us" % f.get("fill_copy_floor_us"))
-    ratio = num(f, "whole_frame_over_floor")
-    row("whole frame / floor", ratio, "<= 2.0", met(ratio is not None and ratio <= 2.0))
+    # CPU time: on a shared machine the wall clock also counts the time other
+    # programs held the core, which says nothing about this code.
+    for name, (cpu, real, unit, reps) in f.items():
+        row("%s (median of %s, CPU)" % (name, reps), "%.1f %s (wall %.1f)" % (cpu, unit, real))
+    if WHOLE_FRAME in f and FRAME_FLOOR in f:
+        # Both in one unit: Google Benchmark gives each its own.
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+        whole, floor = f[WHOLE_FRAME], f[FRAME_FLOOR]
+        ratio = (whole[0] * scale[whole[2]]) / (floor[0] * scale[floor[2]])
+        row("%s / %s" % (WHOLE_FRAME, FRAME_FLOOR), "%.2f" % ratio, "<= %.1f" % FRAME_RATIO_GOAL,
+            met(ratio <= FRAME_RATIO_GOAL))
+    else:
+        row("%s / %s" % (WHOLE_FRAME, FRAME_FLOOR), "-", "<= %.1f" % FRAME_RATIO_GOAL, met(False))
     for name, figs in (("X11 (Xvfb)", p), ("Wayland (sway)", pw)):
         if not figs:
             row("%s: pacing" % name, "-", "-", "-")

@@ -1,114 +1,81 @@
 """window_watch's figures on sway, for the same program on Wayland: how
 long from the start until sway maps its window (sway's own window event,
-over its IPC socket), the CPU time it had used by then, its peak memory once
-settled, and its wake-ups over an idle spell, summed over its threads, read
-from /proc as window_watch reads them. Then it closes the window as sway's
-close would."""
+through i3ipc), the CPU time it had used by then, and, from window_watch
+--pid, its peak memory once settled and its wake-ups over an idle spell.
+Then it closes the window as sway's close would."""
 
-import glob
-import json
-import socket
-import struct
+import os
 import subprocess
 import time
 
-IPC_MAGIC = b"i3-ipc"
-SUBSCRIBE = 2
+import i3ipc
 
-
-def _send(sock, kind, payload):
-    body = payload.encode()
-    sock.sendall(IPC_MAGIC + struct.pack("<II", len(body), kind) + body)
-
-
-def _receive(sock):
-    head = b""
-    while len(head) < 14:
-        chunk = sock.recv(14 - len(head))
-        if not chunk:
-            raise EOFError("sway closed its IPC socket")
-        head += chunk
-    length, kind = struct.unpack("<II", head[6:])
-    body = b""
-    while len(body) < length:
-        body += sock.recv(length - len(body))
-    return kind, json.loads(body)
+from spindart_drive.common import DriveError
 
 
 def _cpu_ms(pid):
-    """CPU time of all the process's threads so far, from schedstat."""
+    """CPU time of all the process's threads so far, from schedstat; read
+    here, in the moment sway maps the window, rather than a process start
+    later."""
     ns = 0
-    for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
+    for task in os.listdir("/proc/%d/task" % pid):
         try:
-            with open(path) as f:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
                 ns += int(f.read().split()[0])
         except (OSError, ValueError):
-            pass
+            pass  # the thread ended meanwhile
     return ns / 1e6
 
 
-def _status(pid, field):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def _switches(pid):
-    total, threads = 0, 0
-    for path in glob.glob("/proc/%d/task/*/status" % pid):
-        try:
-            with open(path) as f:
-                text = f.read()
-        except OSError:
-            continue
-        threads += 1
-        for line in text.splitlines():
-            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
-                total += int(line.split()[1])
-    return total, threads
-
-
-def watch(session, program, settle_ms, idle_s=None):
+def watch(session, window_watch, program, settle_ms, idle_s=None):
     """Runs `program` on the sway `session`; its figures as `key = value`
-    text, window_watch's keys."""
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as ipc:
-        ipc.connect(session.env["SWAYSOCK"])
-        _send(ipc, SUBSCRIBE, '["window"]')
-        _receive(ipc)
-        start = time.monotonic()
-        proc = subprocess.Popen(program, env=session.game_env(), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+    text, window_watch's keys (`window_watch`: that program's path)."""
+    ipc = i3ipc.Connection(socket_path=session.env["SWAYSOCK"], auto_reconnect=False)
+    seen = {}
+
+    def on_tick(conn, event):
+        # sway sends the first tick as it takes the subscription: from then
+        # on no window event of the program can be missed.
+        if event.first and "proc" not in seen:
+            seen["start"] = time.monotonic()
+            seen["proc"] = subprocess.Popen(program, env=session.game_env(),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def on_window(conn, event):
+        proc = seen.get("proc")
+        if proc and event.container.pid == proc.pid and "con_id" not in seen:
+            seen["map_ms"] = 1000 * (time.monotonic() - seen["start"])
+            seen["cpu_at_map_ms"] = _cpu_ms(proc.pid)
+            seen["con_id"] = event.container.id
+            conn.main_quit()
+
+    ipc.on(i3ipc.Event.TICK, on_tick)
+    ipc.on(i3ipc.Event.WINDOW_NEW, on_window)
+    try:
+        ipc.main(timeout=20)
+        proc = seen.get("proc")
+        if "con_id" not in seen:
+            raise DriveError("sway mapped no window of %s within 20 s" % program[0])
+        figures = "map_ms = %.1f\ncpu_at_map_ms = %.1f\n" % (seen["map_ms"], seen["cpu_at_map_ms"])
+        cmd = [window_watch, "--pid", str(proc.pid), "--settle", str(settle_ms)]
+        cmd += ["--idle", str(idle_s)] if idle_s else []
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=settle_ms / 1000 + 60)
+        if p.returncode != 0:
+            raise DriveError("window_watch --pid: %s" % p.stderr.strip())
+        figures += p.stdout
+        ipc.command("[con_id=%d] kill" % seen["con_id"])
+        # The figures are taken: a yardstick that hangs in Qt's Wayland
+        # teardown, as a bare Qt window can, is not waited for long.
         try:
-            ipc.settimeout(20)
-            while True:
-                _, event = _receive(ipc)
-                if event.get("change") == "new" and event["container"].get("pid") == proc.pid:
-                    break
-            figures = {"map_ms": "%.1f" % (1000 * (time.monotonic() - start)),
-                       "cpu_at_map_ms": "%.1f" % _cpu_ms(proc.pid)}
-            con_id = event["container"]["id"]
-            time.sleep(settle_ms / 1000)
-            if idle_s:
-                before, _ = _switches(proc.pid)
-                t0 = time.monotonic()
-                time.sleep(idle_s)
-                after, threads = _switches(proc.pid)
-                span = time.monotonic() - t0
-                figures.update(idle_seconds="%.2f" % span, idle_threads=threads,
-                               idle_wakeups_per_s="%.2f" % ((after - before) / span))
-            figures.update(vmhwm_kb=_status(proc.pid, "VmHWM"), vmrss_kb=_status(proc.pid, "VmRSS"))
-            subprocess.run(["swaymsg", "[con_id=%d]" % con_id, "kill"], env=session.env,
-                           capture_output=True, timeout=10)
-            # The figures are taken: a yardstick that hangs in Qt's Wayland
-            # teardown, as a bare Qt window can, is not waited for long.
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                pass
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-    return "".join("%s = %s\n" % kv for kv in figures.items())
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    finally:
+        # i3ipc keeps a command socket open for the connection's life.
+        if ipc._cmd_socket:
+            ipc._cmd_socket.close()
+        proc = seen.get("proc")
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    return figures

@@ -8,11 +8,14 @@ set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 DEB" >&2; exit 2; }
 deb=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
-app_id=games.spindart.Spindart
-
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
+# The app id, as the build named the one menu entry (SPINDART_APP_ID).
+entries=("$unpacked"/usr/share/applications/*.desktop)
+[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || {
+    echo "the package should hold one menu entry, not: ${entries[*]}" >&2; exit 1; }
+app_id=$(basename "${entries[0]}" .desktop)
 echo "== $(dpkg-deb -f "$deb" Package Version Architecture | paste -sd' ')"
 
 # desktop-file-validate exits 0 on warnings and hints: they count as faults.

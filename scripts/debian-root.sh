@@ -3,11 +3,18 @@
 # Debian's own packages: how the game is built, tested and installed on a
 # release the machine itself does not run.
 #
-#   scripts/debian-root.sh [--tree] [--deb FILE] SUITE ROOT -- COMMAND [ARG...]
+#   scripts/debian-root.sh [--tree] [--deb FILE] [--mirror URL] SUITE ROOT -- COMMAND [ARG...]
+#   scripts/debian-root.sh --print-mirror
 #
 # SUITE is a Debian release (trixie, bookworm). ROOT is made with
 # debootstrap --variant=minbase the first time and kept for later runs; what
 # a desktop has that minbase lacks (git, make, ca-certificates) comes next.
+# The packages come from the mirror given (--mirror, or DEBIAN_MIRROR), or
+# else from the Debian mirror the machine's apt already uses: the first
+# "deb" source of its main archive (not security) in /etc/apt/sources.list,
+# sources.list.d/*.list or sources.list.d/*.sources, as users of debootstrap
+# expect. --print-mirror says
+# which, and does nothing else. (APT_ETC reads another folder than /etc/apt.)
 # --tree copies this work tree (what git tracks, and new files it does not
 # ignore) to /src/spindart in the root, fresh each run, and runs COMMAND
 # there. --deb copies a package to /tmp in the root.
@@ -16,20 +23,75 @@
 # unmounted however it ends; whatever the command left running in the root
 # (an X server, a compositor) is killed first. Exits with COMMAND's code.
 # Needs root.
+#
+# debootstrap rather than mmdebstrap: the root is made once and kept, so how
+# fast it is made hardly counts, and what makes this script long (the mounts
+# and their cleanup, the kept root, the work tree copied in) would stay.
 set -euo pipefail
 
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# The URI of the first enabled "deb" source of a Debian main archive (a
+# path ending in /debian, as every mirror of it has; components with main;
+# suites without -security or /updates) in the apt
+# sources: sources.list, then sources.list.d's one-line *.list files, then
+# its deb822 *.sources files.
+apt_mirror() {
+    local etc=${APT_ETC:-/etc/apt} lists=() f
+    [ -f "$etc/sources.list" ] && lists+=("$etc/sources.list")
+    for f in "$etc"/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
+    {
+        if [ ${#lists[@]} -gt 0 ]; then
+            # deb [options] URI SUITE COMPONENT...
+            sed -e 's/#.*//' -e 's/\[[^]]*\]//' "${lists[@]}" |
+                awk '$1 == "deb" { c = ""; for (i = 4; i <= NF; i++) c = c " " $i;
+                                   print $2 "|" $3 "|" c }'
+        fi
+        for f in "$etc"/sources.list.d/*.sources; do
+            [ -f "$f" ] || continue
+            # Paragraphs of Field: value lines; a value may go on in lines
+            # that start with a space.
+            awk 'function flush() {
+                     if (types ~ /(^| )deb( |$)/ && enabled !~ /^[ ]*(no|false)/) {
+                         n = split(uris, u, " "); m = split(suites, s, " ")
+                         for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
+                             print u[i] "|" s[j] "| " components
+                     }
+                     types = uris = suites = components = enabled = ""; last = ""
+                     split("", value)
+                 }
+                 /^[ \t]*#/ { next }
+                 /^[ \t]*$/ { flush(); next }
+                 /^[ \t]/ { if (last != "") value[last] = value[last] " " $0; next }
+                 { last = tolower(substr($0, 1, index($0, ":") - 1))
+                   value[last] = substr($0, index($0, ":") + 1)
+                   types = value["types"]; uris = value["uris"]; suites = value["suites"]
+                   components = value["components"]; enabled = value["enabled"] }
+                 END { flush() }' "$f" | sed 's/[ \t][ \t]*/ /g'
+        done
+    } | awk -F'|' '$1 ~ /\/debian\/?$/ && $3 ~ / main( |$)/ && $2 !~ /-security$|\/updates$/ {
+                       print $1; exit }'
+}
+no_mirror="no Debian mirror in the apt sources of ${APT_ETC:-/etc/apt}; give one with --mirror URL or DEBIAN_MIRROR"
+
 tree=false
 deb=
+mirror=${DEBIAN_MIRROR:-}
 while [ $# -gt 0 ]; do
     case $1 in
         --tree) tree=true; shift ;;
         --deb) deb=$(realpath "$2"); shift 2 ;;
+        --mirror) mirror=$2; shift 2 ;;
+        --print-mirror) print_mirror=true; shift ;;
         *) break ;;
     esac
 done
+[ -n "$mirror" ] || mirror=$(apt_mirror)
+if [ "${print_mirror:-false}" = true ]; then
+    [ -n "$mirror" ] || { echo "$0: $no_mirror" >&2; exit 1; }
+    echo "$mirror"
+    exit 0
+fi
 if [ $# -lt 4 ] || [ "$3" != "--" ]; then
-    echo "usage: $0 [--tree] [--deb FILE] SUITE ROOT -- COMMAND [ARG...]" >&2
+    echo "usage: $0 [--tree] [--deb FILE] [--mirror URL] SUITE ROOT -- COMMAND [ARG...]" >&2
     exit 2
 fi
 suite=$1
@@ -77,6 +139,7 @@ mount_in() {  # TYPE SOURCE TARGET [OPTIONS]
 if [ ! -e "$root/.spindart-root-ready" ]; then
     command -v debootstrap >/dev/null || {
         echo "$0: debootstrap is missing: apt-get install debootstrap" >&2; exit 1; }
+    [ -n "$mirror" ] || { echo "$0: $no_mirror" >&2; exit 1; }
     # A root left half made, or with mounts left over, is not reused.
     if [ -e "$root" ] && grep -q " $root/" /proc/mounts; then
         echo "$0: $root still has mounts; unmount them first" >&2

@@ -15,12 +15,15 @@ packages=(
     libx11-dev
     # the real window under a virtual X server, and looking at it
     xvfb xauth xdotool x11-utils imagemagick python3
-    # the driver of the real program (scripts/spindart_drive) and its tests
-    python3-xlib python3-pytest
+    # the driver of the real program (scripts/spindart_drive) and its tests;
+    # its pictures are read and written with Pillow
+    python3-xlib python3-pytest python3-pil
     # the soak turns the X server's key auto-repeat on (xset)
     x11-xserver-utils
     # the game on Wayland, and a headless compositor to test it on
     qt6-wayland sway wtype grim
+    # the benchmarks follow sway's window events over its IPC
+    python3-i3ipc
     # the desktops' own compositors, each in a D-Bus session of its own:
     # GNOME's mutter, KDE's KWin (its screenshots and scripts over D-Bus)
     # and weston

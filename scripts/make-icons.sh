@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Renders the PNG icons from the scalable one
-# (data/icons/hicolor/scalable/apps/games.spindart.Spindart.svg) with librsvg,
+# (data/icons/hicolor/scalable/apps/spindart.svg) with librsvg,
 # the renderer the desktop itself uses for SVG icons, so the sizes cannot
 # drift from the drawing. The 32 x 32 one, which the game's window uses, is
 # then cut down to a palette PNG of at most 16 colours with on/off
 # transparency: at that size the smoothed edges are only noise.
 #
 # The PNGs are committed, so a build never needs librsvg or ImageMagick; run
-# this again after changing the SVG.
+# this again after changing the SVG. They carry a plain name here; the install
+# names them after the app id (data/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-id=games.spindart.Spindart
+id=spindart
 svg=data/icons/hicolor/scalable/apps/$id.svg
 
 # No time stamps or other text chunks: the same SVG gives the same bytes.

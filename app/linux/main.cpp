@@ -48,8 +48,8 @@ int main(int argc, char *argv[])
     OpenedDisplay();
     QApplication::setApplicationName(QStringLiteral("Spindart"));
     QApplication::setApplicationDisplayName(QStringLiteral("Spindart"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/games.spindart.Spindart.png")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("games.spindart.Spindart"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" SPINDART_APP_ID ".png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SPINDART_APP_ID));
 
     return LeaveAfterWindowClosed(play());
 }

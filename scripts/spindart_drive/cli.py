@@ -40,55 +40,14 @@ same package is the toolkit of the end-to-end tests in tests/e2e.
 import argparse
 import os
 import re
-import shutil
 import signal
-import subprocess
 import sys
 
-from .common import DriveError, describe_exit, log, log_to
-from .soak import Checks, Soak
-from .wayland import SwaySession
-from .x11 import X11Session
-
-
-def with_display(platform, size, scale, command):
-    """Runs `command` on a private server of `platform`; its exit code."""
-    log_to(sys.stderr)
-    if platform == "wayland":
-        session = SwaySession(size=size, scale=scale)
-    elif scale != 1:
-        raise DriveError("--scale is for Wayland; on X11 Qt reads QT_SCALE_FACTOR")
-    else:
-        session = X11Session(size=size)
-    with session:
-        env = session.game_env()
-        if platform == "wayland":
-            env["SWAYSOCK"] = session.env["SWAYSOCK"]
-        log("running %s" % " ".join(command))
-        child = subprocess.Popen(command, env=env)
-        try:
-            rc = child.wait()
-        finally:
-            # Stopped early (a signal to the driver): the command goes too,
-            # before its server does.
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-    log("%s ended with exit code %s" % (command[0], describe_exit(rc)))
-    return 128 - rc if rc < 0 else rc
-
-
-def session_for(platform, **kwargs):
-    """A session on the display server of `platform`."""
-    return {"x11": X11Session, "wayland": SwaySession}[platform](**kwargs)
-
-
-TOOLS = {"x11": ["Xvfb", "xdotool", "xset"],
-         "wayland": ["sway", "swaymsg", "wtype", "grim", "setpriv"]}
+from .checks import Checks
+from .common import DriveError
+from .platforms import missing_tools, session_for
+from .soak import Soak
+from .with_display import with_display
 
 
 def main(argv=None):
@@ -112,7 +71,7 @@ def main(argv=None):
     # (128 + the signal), after its servers and the game are stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     signal.signal(signal.SIGINT, lambda *_: sys.exit(128 + signal.SIGINT))
-    missing = [t for t in TOOLS[args.platform] if not shutil.which(t)]
+    missing = missing_tools(args.platform)
     if args.command == "with-display":
         command = args.run[1:] if args.run[:1] == ["--"] else args.run
         if not command:

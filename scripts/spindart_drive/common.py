@@ -10,7 +10,6 @@ FIELD_W, FIELD_H = 600, 400
 START_X, START_Y = 300, 380          # where a game puts the ship, pointing up
 STRIP_HALF = 24                       # the ship reaches 16 pixels from its centre
 GAME_SECONDS = 30
-APP_ID = "games.spindart.Spindart"
 
 BLACK = b"\x00\x00\x00"
 RED = b"\xff\x00\x00"

@@ -2,11 +2,11 @@
 off them: where the playfield is, whether it is made of whole blocks, how
 many pixels of a colour, and the frame rate from the ship's drift."""
 
+import io
 import math
-import os
 import re
-import shutil
-import subprocess
+
+import PIL.Image
 
 from .common import FIELD_H, DriveError
 
@@ -23,27 +23,34 @@ class Image:
         self.width, self.height, self.rgb = width, height, bytes(rgb)
 
     @classmethod
-    def from_ppm(cls, data):
-        # P6, as grim writes it: magic, width, height, maxval, one whitespace.
-        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-        if not m or int(m.group(3)) != 255:
-            raise DriveError("not an 8-bit PPM picture")
-        w, h = int(m.group(1)), int(m.group(2))
-        return cls(w, h, data[m.end():m.end() + w * h * 3])
+    def from_pil(cls, picture):
+        rgb = picture.convert("RGB")
+        return cls(rgb.width, rgb.height, rgb.tobytes())
 
-    def to_ppm(self):
-        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
+    @classmethod
+    def decode(cls, data):
+        """A picture file's bytes, in any format Pillow reads: grim's PPM,
+        weston's PNG."""
+        try:
+            return cls.from_pil(PIL.Image.open(io.BytesIO(data)))
+        except (OSError, ValueError) as e:
+            raise DriveError("not a picture: %s" % e)
+
+    @classmethod
+    def from_bgrx(cls, width, height, data, stride=0):
+        """32-bit pixels as X11 and QImage keep them on a little-endian
+        machine: B, G, R and a fourth byte; rows `stride` bytes apart
+        (0: packed)."""
+        return cls.from_pil(PIL.Image.frombuffer("RGB", (width, height), bytes(data), "raw",
+                                                 "BGRX", stride, 1))
+
+    def to_pil(self):
+        return PIL.Image.frombytes("RGB", (self.width, self.height), self.rgb)
 
     def save(self, path):
-        """PNG when ImageMagick is there (the way to look at it), else PPM."""
-        ppm = path.rsplit(".", 1)[0] + ".ppm"
-        with open(ppm, "wb") as f:
-            f.write(self.to_ppm())
-        if path.endswith(".png") and shutil.which("convert"):
-            if subprocess.run(["convert", ppm, "-strip", path], capture_output=True).returncode == 0:
-                os.unlink(ppm)
-                return path
-        return ppm
+        """Into a file of the format its name says (PNG to look at); the path."""
+        self.to_pil().save(path)
+        return path
 
     def row(self, y, x=0, width=None):
         width = self.width - x if width is None else width

@@ -16,14 +16,15 @@ from .program import Game
 class Window:
     """A window of the program: on X11 its id, on Wayland its sway container."""
 
-    def __init__(self, handle, width, height, x=0, y=0):
+    def __init__(self, handle, width, height, x=0, y=0, title=None):
         self.handle, self.width, self.height, self.x, self.y = handle, width, height, x, y
+        self.title = title
 
     def __eq__(self, other):
         return isinstance(other, Window) and self.handle == other.handle
 
     def __repr__(self):
-        return "%s %dx%d" % (self.handle if isinstance(self.handle, str) else hex(self.handle),
+        return "%s %dx%d" % (hex(self.handle) if isinstance(self.handle, int) else self.handle,
                              self.width, self.height)
 
 
@@ -111,6 +112,30 @@ class Session:
             return wait_until("the end-of-game box", box, since + 40 - time.monotonic(), 0.1)
         except DriveError:
             raise DriveError("no end-of-game box 40 s after F2 in " + case)
+
+    def finish_game(self, checks, case, since, on_box=None):
+        """Waits out the game started at `since` (as F2 went in): the
+        end-of-game box must come 30 s after, titled Spindart, and Return
+        must close it, the program staying up. `on_box(box)` runs while the
+        box is up, before Return. Seconds from `since` to the box."""
+        box = self.wait_for_box(case, since)
+        ended = time.monotonic() - since
+        log("%s: end-of-game box %r (%r) %.3f s after F2" % (case, box, box.title, ended))
+        checks.check(29.5 <= ended <= 33, "%s: the end-of-game box came %.3f s after F2, not 30 s"
+                     % (case, ended))
+        checks.check(box.title == "Spindart", "%s: the box is titled %r, not 'Spindart'"
+                     % (case, box.title))
+        time.sleep(0.3)
+        if on_box:
+            on_box(box)
+        self.focus(box)
+        self.tap("Return")
+        try:
+            wait_until("the box to close", lambda: self.box_window() is None, 5, 0.1)
+        except DriveError:
+            raise DriveError("%s: Return did not close the end-of-game box" % case)
+        self.game.check_alive(case + ", closing the box")
+        return ended
 
     def close_expecting_zero(self, checks, when):
         """Closes the game's window as a player would: the program must end

@@ -122,9 +122,8 @@ class SwaySession(Session):
             if node.get("pid") == self.game.pid and node.get("visible"):
                 r = node["rect"]
                 found.append(Window("con_id=%d" % node["id"], r["width"], r["height"],
-                                    r["x"], r["y"]))
+                                    r["x"], r["y"], title=node.get("name")))
                 found[-1].app_id = node.get("app_id")
-                found[-1].title = node.get("name")
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
 
@@ -162,7 +161,7 @@ class SwaySession(Session):
         device pixels (the output's scale)."""
         out = run(["grim", "-t", "ppm", "-g", "%d,%d %dx%d" % (x, y, width, height), "-"],
                   self.env)
-        return Image.from_ppm(out)
+        return Image.decode(out)
 
     def grab(self, win, x=0, y=0, width=None, height=None):
         if width is None:

@@ -143,10 +143,7 @@ class XConnection:
         formats = {f.depth: f.bits_per_pixel for f in info.pixmap_formats}
         if img.depth != 24 or formats.get(24) != 32 or info.image_byte_order != X.LSBFirst:
             raise DriveError("needs a 24-bit little-endian screen (Xvfb -screen 0 WxHx24)")
-        data = img.data
-        rgb = bytearray(width * height * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]  # B G R X
-        return Image(width, height, rgb)
+        return Image.from_bgrx(width, height, img.data)
 
     def close_window(self, wid):
         """The request a window manager sends when the player clicks the
@@ -194,7 +191,7 @@ class X11Session(Session):
 
     def windows(self):
         with XConnection(self.xvfb.display) as xc:
-            return [Window(wid, w, h) for wid, w, h in xc.find(name="Spindart")]
+            return [Window(wid, w, h, title="Spindart") for wid, w, h in xc.find(name="Spindart")]
 
     def focus(self, win):
         self.focus_id(win.handle)

@@ -1,6 +1,8 @@
 """Fixtures of the end-to-end tests: the program under test, the Qt it was
-built with, failures collected per test, and the screenshots its checks
-looked at (kept when it fails, or always with --shots)."""
+built with, the app id it was built with, failures collected per test, and
+the screenshots its checks looked at (kept when it fails, or always with
+--shots).
+"""
 
 import os
 import sys
@@ -10,7 +12,10 @@ import pytest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
-from spindart_drive.soak import Checks  # noqa: E402
+from spindart_drive.checks import Checks  # noqa: E402
+
+# How these tests become CTest tests (ctest_collection.py).
+pytest_plugins = ("ctest_collection",)
 
 
 def pytest_addoption(parser):
@@ -18,6 +23,8 @@ def pytest_addoption(parser):
     parser.addoption("--qt-version", default="6.4",
                      help="the Qt the program was built with, as CMake found it")
     parser.addoption("--shots", help="keep every screenshot in this folder")
+    parser.addoption("--app-id", help="the app id the program was built with (CMake's "
+                     "SPINDART_APP_ID): its Wayland app id, its menu entry's name")
 
 
 @pytest.fixture
@@ -31,6 +38,14 @@ def binary(request):
 @pytest.fixture
 def qt_version(request):
     return tuple(int(n) for n in request.config.getoption("--qt-version").split(".")[:2])
+
+
+@pytest.fixture
+def app_id(request):
+    value = request.config.getoption("--app-id")
+    if not value:
+        pytest.fail("--app-id is not given (CMake passes SPINDART_APP_ID)")
+    return value
 
 
 @pytest.fixture

@@ -12,20 +12,23 @@ import time
 
 import pytest
 
-from spindart_drive.common import APP_ID, DriveError, log, wait_until
-from spindart_drive.desktops import DESKTOPS, focused_in_trace
+from spindart_drive.checks import check_display_lost
+from spindart_drive.common import DriveError, log
+from spindart_drive.desktops import DESKTOPS
 from spindart_drive.pictures import find_picture
-from spindart_drive.soak import Soak
 from spindart_drive.x11 import X11Session
+
+# One CTest test per compositor (desktop.kwin, desktop.mutter, desktop.weston),
+# each starting its compositor once a check, and mutter's playing a whole game.
+CTEST_LABEL = "desktop"
+CTEST_GROUP_BY = "name"
+CTEST_TIMEOUT = 180
 
 NAMES = sorted(DESKTOPS)
 
-# In the game's protocol trace: each line starts with the game's own time in
-# ms; a key comes as its Linux input code.
-KEY_CODES = {"F2": 60, "Left": 105, "Return": 28}
-NEW_TOPLEVEL = re.compile(
-    r"^\[\s*([\d.]+)\].*-> xdg_surface[@#]\d+\.get_toplevel\(new id xdg_toplevel[@#](\d+)\)",
-    re.M)
+# In the game's protocol trace (spindart_drive/trace.py) a key comes as its
+# Linux input code.
+KEY_CODES = {"F2": 60, "Left": 105}
 
 
 def session(name, needs=None):
@@ -42,25 +45,25 @@ def need(s, ability):
 
 
 @pytest.mark.parametrize("name", NAMES)
-def test_window_appears(binary, name):
+def test_window_appears(binary, app_id, name):
     """The compositor configures the game's window and the game puts its
     first picture in it, under the menu entry's app id."""
     with session(name) as s:
         s.launch(binary)
-        app_id = s.shown_app_id()
-        log("%s: the game's window configured and shown, app id %r" % (name, app_id))
-        assert app_id == APP_ID
+        shown = s.shown_app_id()
+        log("%s: the game's window configured and shown, app id %r" % (name, shown))
+        assert shown == app_id
         time.sleep(1)
         s.game.check_alive("a second after its window showed")
         assert s.own_lines() == [], "the game printed something"
 
 
 @pytest.mark.parametrize("name", NAMES)
-def test_compositor_reports_the_app_id(binary, name):
+def test_compositor_reports_the_app_id(binary, app_id, name):
     with session(name, needs="windows") as s:
         win = s.launch(binary)
         log("%s reports the window %r, app id %r, title %r" % (name, win, win.app_id, win.title))
-        assert win.app_id == APP_ID
+        assert win.app_id == app_id
         assert win.title == "Spindart"
 
 
@@ -104,7 +107,7 @@ def test_compositor_killed(binary, checks, name):
     compositor dies under a game between games."""
     with session(name) as s:
         s.launch(binary)
-        Soak.server_lost(s, checks, binary, launched=True)
+        check_display_lost(s, checks, binary, launched=True)
     checks.assert_all()
 
 
@@ -131,7 +134,7 @@ def test_keys_play_a_game(binary, checks, name):
         s.hold("Left", 1)
         time.sleep(1)
         trace = s.game.stderr()
-        f2, f2_ms = key_event(trace, "F2", True)
+        key_event(trace, "F2", True)  # the game took F2, or this raises
         left_down, _ = key_event(trace, "Left", True)
         left_up, _ = key_event(trace, "Left", False)
         turning = trace.count(".commit()", left_down, left_up)
@@ -147,26 +150,5 @@ def test_keys_play_a_game(binary, checks, name):
         checks.check(still <= 2, "the ship still for 1 s: %d pictures presented, more than "
                      "the clock's" % still)
 
-        def box():
-            s.game.check_alive("waiting for the end-of-game box on " + name)
-            return NEW_TOPLEVEL.search(s.game.stderr(), f2)
-        m = wait_until("the end-of-game box", box, started + 40 - time.monotonic(), 0.1)
-        ended = (float(m.group(1)) - f2_ms) / 1000
-        toplevel = m.group(2)
-        title = re.compile(r"xdg_toplevel[@#]%s\.set_title\(\"([^\"]*)\"\)" % toplevel)
-        log("%s: end-of-game box (xdg_toplevel %s) %.3f s after F2" % (name, toplevel, ended))
-        checks.check(29.5 <= ended <= 33, "the end-of-game box came %.3f s after F2, not 30 s"
-                     % ended)
-        named = wait_until("the box's title", lambda: title.search(s.game.stderr(), m.end()), 5)
-        checks.check(named.group(1) == "Spindart", "the box is titled %r, not 'Spindart'"
-                     % named.group(1))
-        wait_until("the box to take the keyboard",
-                   lambda: focused_in_trace(s.game.stderr(), m.end()), 5)
-        s.tap("Return")
-        closed = re.compile(r"-> xdg_toplevel[@#]%s\.destroy\(\)" % toplevel)
-        try:
-            wait_until("the box to close", lambda: closed.search(s.game.stderr(), m.end()), 5)
-        except DriveError:
-            checks.fail("Return did not close the end-of-game box")
-        s.game.check_alive("closing the box")
+        s.finish_game(checks, "the game on " + name, started)
     checks.assert_all()

@@ -5,8 +5,11 @@ answer is known."""
 import pytest
 
 from spindart_drive.common import BLACK, CYAN, RED, DriveError
-from spindart_drive.desktops import focused_in_trace
+from spindart_drive.trace import focused_in_trace, open_toplevels
 from spindart_drive.pictures import Image, analyse_drift, find_picture, locate_field, uneven_blocks
+
+# Quick checks on made-up pictures: one CTest test for them all.
+CTEST_GROUP_BY = "file"
 
 GREY = b"\xef\xef\xef"
 
@@ -76,10 +79,27 @@ def test_blocks(img, n, even):
     assert (not uneven_blocks(img, n)) == even
 
 
-def test_ppm_round_trip():
+@pytest.mark.parametrize("suffix", [".png", ".ppm"])
+def test_saved_picture_reads_back_the_same(tmp_path, suffix):
+    """What the tests keep for a person and what grim and weston hand over."""
     img = window_picture(menu=3)
-    back = Image.from_ppm(img.to_ppm())
+    path = img.save(str(tmp_path / ("window" + suffix)))
+    with open(path, "rb") as f:
+        back = Image.decode(f.read())
     assert (back.width, back.height, back.rgb) == (img.width, img.height, img.rgb)
+
+
+def test_bgrx_rows_with_padding():
+    """X11's and KWin's 32-bit pixels, rows padded to a stride: the padding
+    and the fourth byte dropped, blue and red swapped."""
+    row = b"\x00\x00\xff\x07" + b"\xff\xff\x00\x07" + b"\xee" * 4  # red, cyan, padding
+    img = Image.from_bgrx(2, 2, row + row, stride=12)
+    assert img.rgb == (RED + CYAN) * 2
+
+
+def test_not_a_picture():
+    with pytest.raises(DriveError):
+        Image.decode(b"P6 not really")
 
 
 def drift_reads(velocity, fps, read_every, seconds=4.0, start_y=380, turn_every=None):
@@ -183,3 +203,27 @@ def test_focus_counts_only_what_came_after_start():
     made, does not count."""
     trace = ACTIVE_THEN_KEYBOARD + "[30.0]  -> xdg_surface@33.get_toplevel(new id xdg_toplevel@34)\n"
     assert focused_in_trace(trace, len(ACTIVE_THEN_KEYBOARD)) is False
+
+
+# The game's top-level windows as its trace shows them: the main window, an
+# end-of-game box made, titled and destroyed, and the next game's box under
+# the id the first one freed.
+WINDOWS = """\
+[1.0]  -> xdg_surface@23.get_toplevel(new id xdg_toplevel@24)
+[1.1]  -> xdg_toplevel@24.set_title("Spindart")
+[30.0]  -> xdg_surface@33.get_toplevel(new id xdg_toplevel@34)
+[30.1]  -> xdg_toplevel@34.set_title("Spindart")
+[31.0]  -> xdg_toplevel@34.destroy()
+[61.0] {Default Queue}  -> xdg_surface#33.get_toplevel(new id xdg_toplevel#34)
+"""
+
+
+def test_toplevels_read_off_the_trace():
+    first_box = WINDOWS.index("[30.0]")
+    assert [(toplevel, title) for _, toplevel, title
+            in open_toplevels(WINDOWS[:WINDOWS.index("[31.0]")])] == [
+        ("24", "Spindart"), ("34", "Spindart")]
+    assert open_toplevels(WINDOWS[:first_box])[-1][1:] == ("24", "Spindart")
+    # Destroyed, then made again under the same id, as yet without a title.
+    main, box = open_toplevels(WINDOWS)
+    assert main[1] == "24" and box[1:] == ("34", None) and box[0] > first_box

@@ -9,20 +9,23 @@ import pytest
 from game_checks import (bbox, check_picture, check_start_place, downscaled_check, scale_check,
                          shape, ship_points)
 
-from spindart_drive.common import APP_ID, DriveError, log, wait_until
-from spindart_drive.soak import Soak
+from spindart_drive.checks import check_display_lost
+from spindart_drive.common import log
 from spindart_drive.wayland import SwaySession
+
+# test_play waits out a whole 30 s game; each scale has a sway of its own.
+CTEST_TIMEOUT = 90
 
 # Qt learned Wayland's fractional-scale protocol in 6.5.
 FRACTIONAL_SCALE_QT = (6, 5)
 
 
-def test_play(binary, checks, shots):
+def test_play(binary, app_id, checks, shots):
     """A whole game as a player plays it, the box, and the next game."""
     with SwaySession() as s:
         win = s.launch(binary)
         log("app_id %r, title %r" % (win.app_id, win.title))
-        checks.check(win.app_id == APP_ID, "app_id is %r, not %r" % (win.app_id, APP_ID))
+        checks.check(win.app_id == app_id, "app_id is %r, not %r" % (win.app_id, app_id))
 
         t0 = time.monotonic()
         s.tap("F2")
@@ -47,21 +50,8 @@ def test_play(binary, checks, shots):
         checks.check(bool(turned) and shape(turned) != shape(moved),
                      "held Left did not turn the ship")
 
-        box = s.wait_for_box("the game", t0)
-        ended = time.monotonic() - t0
-        log("end-of-game box %r (%r) %.3f s after F2" % (box, box.title, ended))
-        checks.check(29.5 <= ended <= 33, "the end-of-game box came %.3f s after F2, not 30 s"
-                     % ended)
-        checks.check(box.title == "Spindart", "the box is titled %r, not 'Spindart'" % box.title)
-        time.sleep(0.3)
-        shots.add("box", s.grab_region(box.x, box.y, box.width, box.height))
-        s.focus(box)
-        s.tap("Return")
-        try:
-            wait_until("the box to close", lambda: s.box_window() is None, 5, 0.1)
-        except DriveError:
-            checks.fail("Return did not close the end-of-game box")
-        s.game.check_alive("closing the box")
+        s.finish_game(checks, "the game", t0, on_box=lambda box: shots.add(
+            "box", s.grab_region(box.x, box.y, box.width, box.height)))
 
         # The next game starts with the ship back at its start place.
         s.tap("F2")
@@ -93,8 +83,9 @@ def test_scale(binary, checks, shots, qt_version, scale):
     checks.assert_all()
 
 
+@pytest.mark.ctest_timeout(30)
 def test_display_lost(binary, checks):
     """The compositor killed in mid-game: exit code 1 and one line, in 2 s."""
     with SwaySession() as s:
-        Soak.server_lost(s, checks, binary)
+        check_display_lost(s, checks, binary)
     checks.assert_all()

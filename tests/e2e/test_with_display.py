@@ -8,6 +8,10 @@ import time
 
 import pytest
 
+# Six private servers started and stopped: one CTest test for them all.
+CTEST_GROUP_BY = "file"
+CTEST_TIMEOUT = 120
+
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                       "spindart-drive")
 

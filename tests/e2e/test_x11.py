@@ -10,30 +10,33 @@ import time
 import pytest
 from game_checks import check_picture, count_outlines, scale_check, shape, ship_points
 
-from spindart_drive.common import APP_ID, FIELD_H, FIELD_W, log, wait_until
+from spindart_drive.common import FIELD_H, FIELD_W, log, wait_until
 from spindart_drive.pictures import locate_field
-from spindart_drive.soak import Soak
+from spindart_drive.checks import check_display_lost
 from spindart_drive.x11 import X11Session
+
+# A game's checks take well under a minute; the X server is killed within seconds.
+CTEST_TIMEOUT = 60
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def desktop_wm_class():
+def desktop_wm_class(app_id):
     """What a desktop matches the window's WM_CLASS against: the menu
     entry's StartupWMClass, or else its id."""
-    with open(os.path.join(ROOT, "data", APP_ID + ".desktop.in"), encoding="utf-8") as f:
+    with open(os.path.join(ROOT, "data", "spindart.desktop.in"), encoding="utf-8") as f:
         for line in f:
             if line.startswith("StartupWMClass="):
                 return line.split("=", 1)[1].strip()
-    return APP_ID
+    return app_id
 
 
-def test_play(binary, checks, shots):
+def test_play(binary, app_id, checks, shots):
     """F2: the black field, the red target, the cyan ship; the window's class
     names the menu entry; closing the window ends the program with 0."""
     with X11Session() as s:
         win = s.launch(binary)
-        expected, wm_class = desktop_wm_class(), s.wm_class(win)
+        expected, wm_class = desktop_wm_class(app_id), s.wm_class(win)
         log("WM_CLASS %s; the desktop entry wants %r" % (wm_class, expected))
         checks.check(expected in wm_class, "WM_CLASS is %s, the desktop entry wants %r"
                      % (wm_class, expected))
@@ -86,6 +89,8 @@ def test_focus_loss(binary, checks, shots):
     checks.assert_all()
 
 
+# A server of its own for each of the six scales.
+@pytest.mark.ctest_timeout(120)
 @pytest.mark.parametrize("variable, scale", [
     ("QT_SCREEN_SCALE_FACTORS", 1.25), ("QT_SCREEN_SCALE_FACTORS", 1.5),
     ("QT_SCREEN_SCALE_FACTORS", 1.75), ("QT_SCALE_FACTOR", 1.25), ("QT_SCALE_FACTOR", 1.5),
@@ -103,8 +108,9 @@ def test_scale(binary, checks, shots, variable, scale):
     checks.assert_all()
 
 
+@pytest.mark.ctest_timeout(30)
 def test_display_lost(binary, checks):
     """The X server killed in mid-game: exit code 1 and one line, in 2 s."""
     with X11Session() as s:
-        Soak.server_lost(s, checks, binary)
+        check_display_lost(s, checks, binary)
     checks.assert_all()

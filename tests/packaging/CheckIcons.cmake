@@ -2,7 +2,7 @@
 # themes look it up by that name; the 32 x 32 one, which the window uses too,
 # must be a palette image of at most 16 colours with a transparent one.
 # ImageMagick's identify reads the PNG headers (IHDR, PLTE, tRNS).
-#   cmake -DIDENTIFY=<identify> -DICON_ROOT=<.../icons/hicolor> -DAPP_ID=<id>
+#   cmake -DIDENTIFY=<identify> -DICON_ROOT=<.../icons/hicolor> -DNAME=<icon file name>
 #         -P CheckIcons.cmake
 cmake_policy(VERSION 3.25) # keep the empty fields of identify's answer in the list
 
@@ -18,7 +18,7 @@ endmacro()
 set(format "%m|%w|%h|%[png:IHDR.color-type-orig]|%[png:PLTE.number_colors]|%[png:tRNS]|%[fx:minima.a]")
 
 foreach(size 32 48 64 128)
-    set(png ${ICON_ROOT}/${size}x${size}/apps/${APP_ID}.png)
+    set(png ${ICON_ROOT}/${size}x${size}/apps/${NAME}.png)
     if(NOT EXISTS ${png})
         fail("${png} is missing")
         continue()

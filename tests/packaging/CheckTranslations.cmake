@@ -1,7 +1,9 @@
 # Extracts the translatable texts of the templates afresh, as po/POTFILES lists
-# them, and checks every catalogue of po/LINGUAS against them: it must be
-# well-formed and translate each of those texts, with nothing fuzzy and
-# nothing left over from texts that are gone.
+# them, and checks the committed template po/spindart.pot and every catalogue
+# of po/LINGUAS against them: the template must hold exactly those texts (a
+# new language starts from it), and each catalogue must be well-formed and
+# translate each of them, with nothing fuzzy and nothing left over from texts
+# that are gone.
 #   cmake -DSOURCE_DIR=<top> -DWORK_DIR=<scratch> -DITS_DIR=<.../gettext/its>
 #         -P CheckTranslations.cmake
 find_program(XGETTEXT xgettext REQUIRED)
@@ -28,6 +30,18 @@ if(count LESS 8)
 endif()
 
 set(failures 0)
+# The committed template against the fresh one, both ways; a text in one and
+# not the other means make update-po was not run after the templates changed.
+set(pot ${SOURCE_DIR}/po/spindart.pot)
+foreach(pair "${pot};${WORK_DIR}/spindart.pot" "${WORK_DIR}/spindart.pot;${pot}")
+    execute_process(COMMAND ${MSGCMP} --use-untranslated ${pair}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT result EQUAL 0)
+        message(SEND_ERROR "po/spindart.pot is not the templates' texts (make update-po):\n${out}")
+        math(EXPR failures "${failures} + 1")
+    endif()
+endforeach()
+
 file(STRINGS ${SOURCE_DIR}/po/LINGUAS linguas REGEX "^[^#]")
 string(REGEX REPLACE "[ \t]+" ";" linguas "${linguas}")
 if(NOT linguas)
