@@ -3,6 +3,13 @@
 # and, in optimised builds, the C library's checked string and I/O calls.
 # tests/packaging/check-hardening.sh verifies the result on the program.
 
+# WebAssembly has none of these: its code is not in its memory, its calls
+# return through a stack the program cannot write, and emscripten's C
+# library has no canary or checked calls to link.
+if(EMSCRIPTEN)
+    return()
+endif()
+
 include(CheckPIESupported)
 check_pie_supported(OUTPUT_VARIABLE pie_support_log LANGUAGES CXX)
 if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)

@@ -4,6 +4,9 @@
 // neighbouring pixels unequal and the ship shimmer as it moves.
 #pragma once
 
+#include "midend/Canvas.h"
+#include "midend/Raster.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,3 +14,13 @@ inline int WholeScale(double devicePixelRatio)
 {
     return std::max(1, static_cast<int>(std::lround(devicePixelRatio)));
 }
+
+// The screen pixels that show a box of game pixels at scale n.
+constexpr TRect ScaledBox(const TRect &box, int n)
+{
+    return {box.left * n, box.top * n, box.right * n, box.bottom * n};
+}
+
+// For front ends that scale the picture themselves: each pixel of `box` in
+// `from` becomes its n x n block in `to`, which holds ScaledBox(box, n).
+void ScaleBlocks(TPixels from, const TRect &box, int n, TPixels to);

@@ -1,0 +1,147 @@
+#include "midend/PixelPicture.h"
+
+#include <algorithm>
+#include <cstddef>
+
+bool IsEmpty(const TRect &r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+TRect Union(const TRect &a, const TRect &b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+TRect Intersect(const TRect &a, const TRect &b)
+{
+    const TRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                  std::min(a.bottom, b.bottom)};
+    return IsEmpty(r) ? TRect{} : r;
+}
+
+namespace {
+
+constexpr TColor kNewBitmap = 0xFFFFFF;  // a new bitmap is white
+
+bool Covers(const TRect &r, const TRect &whole)
+{
+    return r.left <= whole.left && r.top <= whole.top && r.right >= whole.right
+           && r.bottom >= whole.bottom;
+}
+
+}  // namespace
+
+TPixelPicture::TPixelPicture(int width, int height, TPixelFormat format)
+    : width_(width), height_(height), format_(format)
+{
+}
+
+TCanvas &TPixelPicture::Canvas()
+{
+    if (!HasPicture()) {
+        const std::uint32_t white = format_(kNewBitmap);
+        bits_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), white);
+        plain_ = white;
+        ink_ = {};
+        changed_ = Whole();
+    }
+    return canvas_;
+}
+
+TPixels TPixelPicture::Pixels()
+{
+    return {bits_.data(), width_, height_, width_};
+}
+
+TRect TPixelPicture::TakeChanged()
+{
+    const TRect r = changed_;
+    changed_ = {};
+    return r;
+}
+
+void TPixelPicture::inked(const TRect &box)
+{
+    const TRect r = Intersect(box, Whole());
+    ink_ = Union(ink_, r);
+    changed_ = Union(changed_, r);
+}
+
+void TPixelPicture::fill(const TRect &box, std::uint32_t pixel)
+{
+    FillBox(Pixels(), box, pixel);
+    changed_ = Union(changed_, Intersect(box, Whole()));
+}
+
+void TPixelPicture::copyFrom(const TPixelPicture &source, const TRect &box)
+{
+    for (int y = box.top; y < box.bottom; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y) * width_;
+        std::copy(source.bits_.begin() + row + box.left, source.bits_.begin() + row + box.right,
+                  bits_.begin() + row + box.left);
+    }
+    changed_ = Union(changed_, box);
+}
+
+void TPixelPicture::TPixelCanvas::FillRect(const TRect &r)
+{
+    TPixelPicture &p = owner_;
+    const std::uint32_t pixel = p.format_(brush_);
+    if (!Covers(r, p.Whole())) {
+        p.fill(r, pixel);
+        p.ink_ = Union(p.ink_, Intersect(r, p.Whole()));
+        return;
+    }
+    // Already this colour outside the boxes drawn in: those are the fill.
+    p.fill(p.plain_ == pixel ? p.ink_ : p.Whole(), pixel);
+    p.plain_ = pixel;
+    p.ink_ = {};
+}
+
+void TPixelPicture::TPixelCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    const TRect box{left, top, right, bottom};
+    DrawEllipse(owner_.Pixels(), box, owner_.format_(pen_), owner_.format_(brush_));
+    owner_.inked(EllipseBounds(box));
+}
+
+void TPixelPicture::TPixelCanvas::Polygon(std::span<const TPoint> points)
+{
+    DrawPolygon(owner_.Pixels(), points, owner_.format_(pen_), owner_.format_(brush_));
+    owner_.inked(PolygonBounds(points));
+}
+
+void TPixelPicture::TPixelCanvas::CopyRect(const TRect &dest, TCanvas &sourceCanvas,
+                                           const TRect &sourceRect)
+{
+    // Pictures of one front end copy among themselves.
+    const TPixelPicture &from = static_cast<const TPixelCanvas &>(sourceCanvas).owner_;
+    TPixelPicture &to = owner_;
+    const TRect whole = to.Whole();
+    if (dest == whole && sourceRect == whole && from.Whole() == whole) {
+        // The frame's copy. Pictures cleared to one colour can differ only
+        // where either has drawn since.
+        const bool alike = to.plain_ && to.plain_ == from.plain_;
+        to.copyFrom(from, alike ? Union(to.ink_, from.ink_) : whole);
+        to.plain_ = from.plain_;
+        to.ink_ = from.ink_;
+        return;
+    }
+    // Any other copy, pixel for pixel between equal rectangles, clipped to
+    // both pictures.
+    const int dx = sourceRect.left - dest.left, dy = sourceRect.top - dest.top;
+    TRect box = Intersect(dest, whole);
+    box = Intersect(box, {from.Whole().left - dx, from.Whole().top - dy, from.Whole().right - dx,
+                          from.Whole().bottom - dy});
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            to.bits_[static_cast<std::size_t>(y * to.width_ + x)] =
+                from.bits_[static_cast<std::size_t>((y + dy) * from.width_ + x + dx)];
+    to.inked(box);
+}

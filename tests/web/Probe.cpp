@@ -1,0 +1,41 @@
+// What the browser tests may ask the page that a player cannot: the game's
+// state, and the frame the shared drawing makes of it, to hold the canvas
+// against. Linked only into the tests' copy of the page.
+#include "game/GameState.h"
+#include "midend/FrameDrawing.h"
+#include "midend/PixelPicture.h"
+#include "web/Form1.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+
+extern "C" {
+
+// The state as JSON, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char *probe_state()
+{
+    static char json[512];
+    const TGameState &s = Form1->state;
+    std::snprintf(json, sizeof json,
+                  "{\"turn\":%d,\"thrustOff\":%d,\"shipX\":%d,\"shipY\":%d,\"targetX\":%d,"
+                  "\"targetY\":%d,\"score\":%d,\"hiScore\":%d,\"timeLeft\":%d,\"heading\":%d,"
+                  "\"velX\":%.9g,\"velY\":%.9g,\"boxOpen\":%d}",
+                  s.turn, s.thrustOff, s.shipX, s.shipY, s.targetX, s.targetY, s.score,
+                  s.hiScore, s.timeLeft, s.heading, static_cast<double>(s.velX),
+                  static_cast<double>(s.velY), Form1->MessageOpen());
+    return json;
+}
+
+// The frame the shared drawing makes of the state with its target shown, in
+// fresh pictures: 600 x 400 RGBA pixels, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t *probe_expected_frame()
+{
+    static TPixelPicture bg(600, 400, RgbaPixel), fg(600, 400, RgbaPixel);
+    const TGameState &s = Form1->state;
+    const TFrameResult shown{static_cast<std::uint16_t>(s.targetX),
+                             static_cast<std::uint16_t>(s.targetY)};
+    DrawFrame(s, shown, bg, fg);
+    return fg.Pixels().bits;
+}
+}

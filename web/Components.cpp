@@ -1,0 +1,126 @@
+#include "web/Components.h"
+
+#include "midend/WholeScale.h"
+#include "web/Page.h"
+
+#include <emscripten/eventloop.h>
+
+void TMenuItem::SetCaption(std::string_view caption)
+{
+    if (caption_ == caption)
+        return;
+    caption_ = std::string(caption);
+    Page::SetText(id_, caption);
+}
+
+void TMenuItem::SetEnabled(bool enabled)
+{
+    if (enabled_ == enabled)
+        return;
+    enabled_ = enabled;
+    Page::SetDisabled(id_, !enabled);
+}
+
+TTimer::~TTimer()
+{
+    SetEnabled(false);
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (Enabled() == enabled)
+        return;
+    if (enabled) {
+        id_ = emscripten_set_interval(&TTimer::tick, interval_, this);
+    } else {
+        emscripten_clear_interval(id_);
+        id_ = 0;
+    }
+}
+
+void TTimer::tick(void *timer)
+{
+    auto *self = static_cast<TTimer *>(timer);
+    if (self->Enabled())
+        self->onTimer_();
+}
+
+TImage::TImage(int width, int height, bool visible)
+    : picture_(width, height, RgbaPixel), visible_(visible)
+{
+}
+
+TCanvas &TImage::Canvas()
+{
+    picture_.Canvas();
+    return canvas_;
+}
+
+void TImage::FitToScale()
+{
+    if (!visible_)
+        return;
+    const int n = WholeScale(Page::DevicePixelRatio());
+    const TRect whole = picture_.Whole();
+    if (n != scale_) {
+        scale_ = n;
+        canvasReady_ = false;
+        if (n > 1)
+            scaled_.assign(static_cast<std::size_t>(whole.right * n) * static_cast<std::size_t>(whole.bottom * n), 0);
+        else
+            scaled_ = {};
+    }
+    // Also at the same scale: the screen's ratio may have moved within it,
+    // and the canvas's CSS size with it.
+    Page::FitCanvas(whole.right, whole.bottom, n);
+}
+
+void TImage::Repaint()
+{
+    canvasReady_ = true;
+    if (HasPicture())
+        show(picture_.Whole());
+}
+
+void TImage::show(TRect box)
+{
+    if (!visible_ || !canvasReady_ || IsEmpty(box))
+        return;
+    const TPixels pixels = picture_.Pixels();
+    if (scale_ == 1) {
+        Page::PutPixels(pixels.bits, pixels.width, pixels.height, box.left, box.top, box.right,
+                        box.bottom);
+        return;
+    }
+    const TPixels to{scaled_.data(), pixels.width * scale_, pixels.height * scale_,
+                     pixels.width * scale_};
+    ScaleBlocks(pixels, box, scale_, to);
+    const TRect shown = ScaledBox(box, scale_);
+    Page::PutPixels(to.bits, to.width, to.height, shown.left, shown.top, shown.right, shown.bottom);
+}
+
+void TImage::TShownCanvas::FillRect(const TRect &r)
+{
+    inner().FillRect(r);
+    owner_.show(owner_.picture_.TakeChanged());
+}
+
+void TImage::TShownCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    inner().Ellipse(left, top, right, bottom);
+    owner_.show(owner_.picture_.TakeChanged());
+}
+
+void TImage::TShownCanvas::Polygon(std::span<const TPoint> points)
+{
+    inner().Polygon(points);
+    owner_.show(owner_.picture_.TakeChanged());
+}
+
+void TImage::TShownCanvas::CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRect)
+{
+    // Pictures of this front end copy among themselves, picture to picture.
+    TImage &from = static_cast<TShownCanvas &>(source).owner_;
+    inner().CopyRect(dest, from.picture_.Canvas(), sourceRect);
+    owner_.show(owner_.picture_.TakeChanged());
+}

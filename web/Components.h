@@ -1,0 +1,102 @@
+// Thin stand-ins, in the browser, for the handful of window components the
+// game is built from: menu items on the page's bar, timers, and picture
+// controls whose canvas is plain pixels put onto a <canvas>.
+#pragma once
+
+#include "midend/Canvas.h"
+#include "midend/PixelPicture.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An item of the bar, named by its element's id. Setting the caption or
+// state it already has changes nothing on the page.
+class TMenuItem {
+public:
+    explicit TMenuItem(const char *id) : id_(id) {}
+    const char *Id() const { return id_; }
+    void SetCaption(std::string_view caption);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+private:
+    const char *id_;
+    std::optional<std::string> caption_;  // what the page shows, once written here
+    bool enabled_ = true;
+};
+
+// A periodic timer on the browser's own intervals. Enabling starts a fresh
+// period, so the first tick comes one whole interval later; once disabled,
+// no further tick reaches OnTimer (the interval is cleared, and a tick the
+// browser had queued finds the timer off).
+class TTimer {
+public:
+    TTimer(int intervalMs, std::function<void()> onTimer)
+        : interval_(intervalMs), onTimer_(std::move(onTimer))
+    {
+    }
+    ~TTimer();
+    TTimer(const TTimer &) = delete;
+    TTimer &operator=(const TTimer &) = delete;
+
+    bool Enabled() const { return id_ != 0; }
+    void SetEnabled(bool enabled);
+    int Interval() const { return interval_; }
+
+private:
+    static void tick(void *timer);
+
+    int interval_;
+    std::function<void()> onTimer_;
+    long id_ = 0;
+};
+
+// A picture control: no picture until its canvas is first asked for, then
+// one bitmap of its size, white at first, for good. The visible one shows
+// each change on the page's <canvas> as it is drawn, only the box of pixels
+// it changed, each picture pixel an N x N block of screen pixels (N the
+// whole-number scale of the screen). Until it holds a picture the canvas is
+// transparent, and the face colour behind it shows.
+class TImage final : public TPicture {
+public:
+    TImage(int width, int height, bool visible);
+    TCanvas &Canvas() override;
+    bool HasPicture() const { return picture_.HasPicture(); }
+    TPixelPicture &Picture() { return picture_; }
+
+    // The screen's scale may have changed: size the canvas for it.
+    void FitToScale();
+    // The canvas is sized and blank: show the whole picture again.
+    void Repaint();
+
+private:
+    // Draws through the picture's own canvas, then shows what changed.
+    class TShownCanvas final : public TCanvas {
+    public:
+        explicit TShownCanvas(TImage &owner) : owner_(owner) {}
+        void SetPenColor(TColor color) override { inner().SetPenColor(color); }
+        void SetBrushColor(TColor color) override { inner().SetBrushColor(color); }
+        TRect ClipRect() const override { return owner_.picture_.Whole(); }
+        void FillRect(const TRect &r) override;
+        void Ellipse(int left, int top, int right, int bottom) override;
+        void Polygon(std::span<const TPoint> points) override;
+        void CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRect) override;
+
+    private:
+        TCanvas &inner() { return owner_.picture_.Canvas(); }
+        TImage &owner_;
+    };
+
+    void show(TRect box);
+
+    TPixelPicture picture_;
+    bool visible_;
+    int scale_ = 0;                      // screen pixels a side per picture pixel; 0 before sizing
+    bool canvasReady_ = false;           // the canvas has its size for scale_
+    std::vector<std::uint32_t> scaled_;  // the picture at scale_, when that is above 1
+    TShownCanvas canvas_{*this};
+};

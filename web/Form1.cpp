@@ -1,0 +1,241 @@
+#include "web/Form1.h"
+
+#include "game/FrameStep.h"
+#include "game/GameClock.h"
+#include "game/Playfield.h"
+#include "game/SteeringKeys.h"
+#include "midend/FrameDrawing.h"
+#include "web/Gamepad.h"
+#include "web/KeyMap.h"
+#include "web/Page.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+constexpr std::uint16_t vkTab = 0x09;
+constexpr std::uint16_t vkF2 = 0x71;
+
+// The keys the game plays with: the browser must not scroll the page or
+// press a button with them.
+bool IsGameKey(std::uint16_t key)
+{
+    return key == vkSpace || key == vkLeft || key == vkRight || key == vkF2;
+}
+
+TShiftState shiftOf(const EmscriptenKeyboardEvent &e)
+{
+    return {e.shiftKey != 0, e.ctrlKey != 0, e.altKey != 0, e.metaKey != 0};
+}
+
+std::uint16_t keyOf(const EmscriptenKeyboardEvent &e)
+{
+    return ToVirtualKey(e.key, e.code);
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent *e, void *form)
+{
+    return static_cast<TForm1 *>(form)->KeyDown(keyOf(*e), shiftOf(*e));
+}
+
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent *e, void *form)
+{
+    return static_cast<TForm1 *>(form)->KeyUp(keyOf(*e));
+}
+
+EM_BOOL onBlur(int, const EmscriptenFocusEvent *, void *form)
+{
+    static_cast<TForm1 *>(form)->FocusLost();
+    return false;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent *e, void *form)
+{
+    if (e->hidden)
+        static_cast<TForm1 *>(form)->FocusLost();
+    return false;
+}
+
+EM_BOOL onStart(int, const EmscriptenMouseEvent *, void *form)
+{
+    static_cast<TForm1 *>(form)->StartClicked();
+    return true;
+}
+
+EM_BOOL onOk(int, const EmscriptenMouseEvent *, void *form)
+{
+    static_cast<TForm1 *>(form)->OkClicked();
+    return true;
+}
+
+}  // namespace
+
+// The page's calls into the window: the canvas has its size, the screen's
+// scale may have changed.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void web_canvas_ready()
+{
+    if (Form1)
+        Form1->fg.Repaint();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_scale_changed()
+{
+    if (Form1)
+        Form1->fg.FitToScale();
+}
+}
+
+TForm1::TForm1(std::unique_ptr<TRandomSource> random)
+    : fg(kFieldWidth, kFieldHeight, true),
+      Timer1(kFrameIntervalMs, [this] { Timer1Timer(); }),
+      bg(kFieldWidth, kFieldHeight, false),
+      Timer2(kSecondIntervalMs, [this] { Timer2Timer(); }),
+      random_(random ? std::move(random) : std::make_unique<TStdRandomSource>()),
+      keys_([this](std::uint16_t key) { FormKeyDown(key, {}); },
+            [this](std::uint16_t key) { FormKeyUp(key, {}); })
+{
+    const char *window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, this, true, onKeyDown);
+    emscripten_set_keyup_callback(window, this, true, onKeyUp);
+    emscripten_set_blur_callback(window, this, true, onBlur);
+    emscripten_set_visibilitychange_callback(this, true, onVisibility);
+    emscripten_set_click_callback("#New1", this, true, onStart);
+    emscripten_set_click_callback("#OK", this, true, onOk);
+    Page::TakeKeys();
+
+    FormCreate();
+    gamepad_ = std::make_unique<TGamepad>(controls_);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    // The playfield is the canvas below the bar, its size in screen pixels
+    // set by the whole-number scale.
+    fg.FitToScale();
+    InitGame(state, *random_);
+}
+
+void TForm1::New1Click()
+{
+    StartGame(state, *this);
+}
+
+void TForm1::Timer1Timer()
+{
+    const TFrameResult shown = StepFrame(state, *random_, *this);
+    DrawFrame(state, shown, bg, fg);
+}
+
+void TForm1::Timer2Timer()
+{
+    TickSecond(state, *this);
+}
+
+void TForm1::FormKeyDown(std::uint16_t &Key, TShiftState)
+{
+    SteerKeyDown(state, Key);
+}
+
+void TForm1::FormKeyUp(std::uint16_t &Key, TShiftState)
+{
+    SteerKeyUp(state, Key);
+}
+
+void TForm1::SetCaption(TStatusItem item, std::string_view text)
+{
+    switch (item) {
+    case TStatusItem::N01: N01.SetCaption(text); break;
+    case TStatusItem::N02: N02.SetCaption(text); break;
+    case TStatusItem::N03: N03.SetCaption(text); break;
+    }
+}
+
+void TForm1::SetEnabled(TSwitch what, bool enabled)
+{
+    switch (what) {
+    case TSwitch::New1: New1.SetEnabled(enabled); break;
+    case TSwitch::Timer1: Timer1.SetEnabled(enabled); break;
+    case TSwitch::Timer2: Timer2.SetEnabled(enabled); break;
+    }
+}
+
+// A page cannot wait for the player inside a handler: the box opens and this
+// returns at once. That is still modal as the rules mean it. The clock calls
+// this last, after it has stopped both timers and offered Start again, so no
+// frame and no countdown can run until the next game; the box is a modal
+// <dialog>, which makes the rest of the page inert (no click reaches Start);
+// and the controls take no keys or pad presses for the game until OkClicked
+// closes it. What the rules do after the box closes is nothing, so returning
+// early leaves nothing undone.
+void TForm1::ShowMessage(std::u16string_view text)
+{
+    controls_.BoxOpened();
+    Page::ShowBox(text);
+}
+
+bool TForm1::KeyDown(std::uint16_t key, TShiftState shift)
+{
+    if (controls_.BoxOpen()) {
+        // The box's keys are the box's, by the same rule as everywhere.
+        if (!ClosesBox(key))
+            return false;
+        CloseBox();
+        return true;
+    }
+    // F2 alone belongs to Start, enabled or not; Tab to the page's focus
+    // order. Neither reaches the steering.
+    if (key == vkF2 && shift.None()) {
+        ChooseStart();
+        return true;
+    }
+    if (key == vkTab && shift.None())
+        return false;
+    controls_.KeyDown(key);
+    return IsGameKey(key);
+}
+
+bool TForm1::KeyUp(std::uint16_t key)
+{
+    // Under the box, Space may press its OK as a button's key.
+    const bool box = controls_.BoxOpen();
+    controls_.KeyUp(key);
+    return !box && IsGameKey(key);
+}
+
+void TForm1::StartClicked()
+{
+    ChooseStart();
+}
+
+void TForm1::OkClicked()
+{
+    CloseBox();
+}
+
+void TForm1::FocusLost()
+{
+    controls_.FocusLost();
+}
+
+bool TForm1::ChooseStart()
+{
+    // A greyed Start does nothing, whether clicked or chosen by F2 or a pad.
+    if (!New1.Enabled())
+        return false;
+    New1Click();
+    return true;
+}
+
+void TForm1::CloseBox()
+{
+    if (!controls_.BoxOpen())
+        return;
+    Page::CloseBox();
+    controls_.BoxClosed();
+}
