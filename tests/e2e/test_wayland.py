@@ -78,7 +78,11 @@ def test_scale(binary, checks, shots, qt_version, scale):
         log("window %r in logical pixels" % win)
         s.tap("F2")
         time.sleep(0.5)
-        check(checks, shots, s.grab(win), scale, "output_%g" % scale)
+        # Where the compositor tells the scale only after the window is
+        # mapped (sway 1.10), Qt 6.8 resizes the window once it knows it:
+        # the picture is taken of the window as it is now, not as it was
+        # first mapped.
+        check(checks, shots, s.grab(s.main_window()), scale, "output_%g" % scale)
         s.close_expecting_zero(checks, "at output scale %g" % scale)
     checks.assert_all()
 
