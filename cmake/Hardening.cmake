@@ -14,7 +14,16 @@ endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-fstack-protector-strong)
-add_link_options(LINKER:-z,relro LINKER:-z,now)
+# Read-only relocations are an ELF matter; a Windows program gets its
+# address-space layout randomisation and no-execute data from the linker's
+# defaults.
+if(WIN32)
+    # MinGW-w64 keeps the canary's check in libssp, which the driver links
+    # when told at link time too.
+    add_link_options(-fstack-protector-strong)
+else()
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
 
 # _FORTIFY_SOURCE only works when optimising (glibc warns at -O0), so Debug
 # builds go without it. Sanitizer builds go without it too: AddressSanitizer

@@ -1,5 +1,7 @@
 #include "qt/CommandLine.h"
 
+#include "midend/CommandLineText.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -14,25 +16,12 @@ const QStringList kQtOptionsWithValue = {
 };
 const QStringList kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
-constexpr const char *kHelp =
-    "Usage: spindart [OPTION]\n"
-    "Steer the ship over the playfield and collect the targets: F2 starts a\n"
-    "30-second game, Left and Right turn, Space thrusts. A game controller\n"
-    "works too.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help          show this help and exit\n"
-    "  -v, --version       show the version and exit\n"
+// Beside the game's own options, the Qt ones a player is likely to want.
+constexpr const char *kQtHelp =
     "  -platform NAME      use Qt's NAME platform (xcb, wayland, ...)\n"
     "  -style NAME         use Qt's NAME widget style\n"
     "\n"
     "Other Qt options, such as -reverse, are accepted too.\n";
-
-// "spindart 1.1.0"
-std::string VersionText()
-{
-    return std::string("spindart ") + SPINDART_VERSION;
-}
 
 }  // namespace
 
@@ -58,9 +47,7 @@ TCommandLine ReadCommandLine(int argc, char *argv[])
     if (!parser.parse(arguments)) {
         result.play = false;
         result.exitCode = 2;
-        result.output = QString::fromUtf8("spindart: %1 Try 'spindart --help'.\n")
-                            .arg(parser.errorText())
-                            .toStdString();
+        result.output = UsageError(parser.errorText().toStdString());
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -77,7 +64,7 @@ TCommandLine ReadCommandLine(int argc, char *argv[])
     }
     if (parser.isSet(help)) {
         result.play = false;
-        result.output = kHelp;
+        result.output = HelpText(kQtHelp);
         return result;
     }
     if (parser.isSet(version)) {

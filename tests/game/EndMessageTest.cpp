@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +21,24 @@
 
 namespace {
 
+#ifdef _WIN32
+// The text in code page 932, through Windows' own converter: the bytes a
+// box of the system the game was written for would hold.
+std::string ToCodePage932(std::u16string_view text)
+{
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.data());
+    const int n = static_cast<int>(text.size());
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(932, 0, wide, n, nullptr, 0, nullptr, &lossy);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(932, 0, wide, n, out.data(), size, nullptr, &lossy);
+    if (size == 0 || lossy) {
+        ADD_FAILURE() << "conversion to CP932 failed, error " << GetLastError();
+        return {};
+    }
+    return out;
+}
+#else
 // The text in code page 932, through the C library's converter.
 std::string ToCodePage932(std::u16string_view text)
 {
@@ -43,6 +65,7 @@ std::string ToCodePage932(std::u16string_view text)
     out.resize(out.size() - outLeft);
     return out;
 }
+#endif
 
 std::string Hex(const std::string &bytes)
 {

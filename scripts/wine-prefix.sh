@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The Wine the Windows tests run in, private to one build folder:
+#
+#   scripts/wine-prefix.sh up BUILD     a headless X server, and the prefix
+#                                       (made and booted the first time)
+#   scripts/wine-prefix.sh down BUILD   the X server and the prefix's
+#                                       wineserver stopped
+#
+# Everything Wine writes goes into BUILD/wine: the prefix, and a home and
+# XDG folders of its own, so Wine leaves no menu entries or file
+# associations in the user's home. BUILD/wine/env holds what
+# scripts/wine-run.sh needs to run a program there.
+set -euo pipefail
+
+[ $# -eq 2 ] || { echo "usage: $0 up|down BUILD" >&2; exit 2; }
+action=$1
+wine_dir=$(realpath -m "$2/wine")
+mkdir -p "$wine_dir"
+
+stop_xvfb() {
+    local pid
+    pid=$(cat "$wine_dir/xvfb.pid" 2>/dev/null) || return 0
+    # Only our own X server, should the number have been reused since.
+    if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -f "$wine_dir/xvfb.pid"
+}
+
+environment() {
+    cat <<ENV
+export WINEPREFIX='$wine_dir/prefix'
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No menu files in the home folder; no debugger to hang a crash on (the
+# program exits instead); no .NET or browser engine to offer at boot.
+export WINEDLLOVERRIDES='winemenubuilder.exe,winedbg.exe=d;mscoree,mshtml='
+export HOME='$wine_dir/home'
+export XDG_CONFIG_HOME='$wine_dir/home/.config'
+export XDG_DATA_HOME='$wine_dir/home/.local/share'
+export XDG_CACHE_HOME='$wine_dir/home/.cache'
+export XDG_RUNTIME_DIR='$wine_dir/run'
+export DISPLAY=':$1'
+unset WAYLAND_DISPLAY
+ENV
+}
+
+case $action in
+up)
+    stop_xvfb
+    # A display number of Xvfb's own choosing, so parallel builds never meet.
+    exec 3>"$wine_dir/display"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+        >"$wine_dir/xvfb.log" 2>&1 3>"$wine_dir/display" &
+    echo $! >"$wine_dir/xvfb.pid"
+    exec 3>&-
+    for _ in $(seq 100); do
+        [ -s "$wine_dir/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$wine_dir/display" ] || { echo "$0: Xvfb did not start" >&2; cat "$wine_dir/xvfb.log" >&2; exit 1; }
+    environment "$(head -n1 "$wine_dir/display")" >"$wine_dir/env"
+    mkdir -p "$wine_dir/home" "$wine_dir/run"
+    chmod 700 "$wine_dir/run"
+    # shellcheck disable=SC1091
+    . "$wine_dir/env"
+    if [ ! -e "$WINEPREFIX/.spindart-ready" ]; then
+        rm -rf --one-file-system "$WINEPREFIX"
+        start=$SECONDS
+        wineboot -i >"$wine_dir/boot.log" 2>&1
+        # Japanese text falls back on IPA Gothic behind Tahoma, the font of
+        # Wine's dialogs; without the link it shows as boxes.
+        cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+            /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >>"$wine_dir/boot.log" 2>&1
+        # Xvfb has no window manager: Wine then stalls for seconds each time
+        # it hides a captioned window, unless it manages the windows itself.
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$wine_dir/boot.log" 2>&1
+        wineserver -w
+        touch "$WINEPREFIX/.spindart-ready"
+        echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
+    fi
+    echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX"
+    ;;
+down)
+    if [ -e "$wine_dir/env" ]; then
+        # shellcheck disable=SC1091
+        . "$wine_dir/env"
+        wineserver -k 2>/dev/null || true
+    fi
+    stop_xvfb
+    ;;
+*)
+    echo "usage: $0 up|down BUILD" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,119 @@
+// The handful of window components the game is built from, on USER32 and
+// GDI32: top-level menu items, timers and picture controls with their
+// canvas. Each does what the game relies on and no more.
+#pragma once
+
+#include "midend/Canvas.h"
+#include "win32/Pacer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// A top-level item of the window's menu bar. Setting the caption or state
+// it already has changes nothing; a new one shows on the bar at once.
+class TMenuItem {
+public:
+    TMenuItem(HMENU bar, UINT id, const wchar_t *caption, const HWND &window);
+    const std::wstring &Caption() const { return caption_; }
+    void SetCaption(const std::wstring &caption);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    UINT Id() const { return id_; }
+
+private:
+    void redraw() const;
+
+    HMENU bar_;
+    UINT id_;
+    std::wstring caption_;
+    bool enabled_ = true;
+    const HWND &window_;  // the bar belongs to it once it exists
+};
+
+// A periodic timer, ticking through the form's pacer (win32/Pacer.h).
+// Enabling starts a fresh period, so the first tick comes one whole interval
+// later; once disabled, no further tick reaches OnTimer, not even one that
+// was already due.
+class TTimer final : public TPacer::TClient {
+public:
+    TTimer(TPacer &pacer, int intervalMs, std::function<void()> onTimer);
+    ~TTimer() override;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    int Interval() const { return intervalMs_; }
+
+private:
+    void Tick() override { onTimer_(); }
+
+    TPacer &pacer_;
+    int intervalMs_;
+    std::function<void()> onTimer_;
+    bool enabled_ = false;
+};
+
+class TImage;
+
+// A picture's canvas: GDI's own FillRect, Ellipse and Polygon on the
+// picture's bitmap, with a one-pixel solid pen and a solid brush.
+class TImageCanvas final : public TCanvas {
+public:
+    explicit TImageCanvas(TImage &owner) : owner_(owner) {}
+    ~TImageCanvas() override;
+    void SetPenColor(TColor color) override;
+    void SetBrushColor(TColor color) override;
+    TRect ClipRect() const override;
+    void FillRect(const TRect &r) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void Polygon(std::span<const TPoint> points) override;
+    void CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRect) override;
+
+private:
+    TImage &owner_;
+    HPEN pen_ = nullptr;
+    HBRUSH brush_ = nullptr;
+};
+
+// A picture control: holds no picture until its canvas is first asked for,
+// then one 32-bit bitmap of its size, white at first, for good. It tells
+// its owner which of its pixels changed, so the window repaints those alone.
+class TImage final : public TPicture {
+public:
+    using TChanged = std::function<void(const TRect &)>;
+
+    TImage(int width, int height);
+    ~TImage() override;
+    TImage(const TImage &) = delete;
+    TImage &operator=(const TImage &) = delete;
+
+    TCanvas &Canvas() override;
+    bool HasPicture() const { return dc_ != nullptr; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The memory device context the bitmap is selected into.
+    HDC Dc() const { return dc_; }
+    // Pixels as 0x00RRGGBB, top row first; GDI's drawing is flushed first.
+    std::span<const std::uint32_t> Pixels() const;
+    void OnChanged(TChanged changed) { changed_ = std::move(changed); }
+
+private:
+    friend class TImageCanvas;
+    void changed(const TRect &r) const;
+
+    int width_, height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    std::uint32_t *bits_ = nullptr;
+    TImageCanvas canvas_{*this};
+    TChanged changed_;
+};
+
+// The rows of `to` that differ from `from`, each band of neighbouring
+// changed rows as one box from its leftmost to its rightmost change.
+std::vector<TRect> ChangedBands(std::span<const std::uint32_t> to,
+                                std::span<const std::uint32_t> from, int width);

@@ -1,0 +1,93 @@
+// The game's one window on Win32: the menu bar as command bar and status
+// display, the two pictures of the playfield, the two timers, and the game
+// state.
+#pragma once
+
+#include "game/DisplayEffects.h"
+#include "game/GameState.h"
+#include "game/KeyHolders.h"
+#include "game/RandomSource.h"
+#include "midend/Controls.h"
+#include "win32/Components.h"
+#include "win32/Pacer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+class TForm1 final : public TDisplayEffects, private TControls::TWindow {
+public:
+    // The random source defaults to the standard one; tests pass their own.
+    explicit TForm1(std::unique_ptr<TRandomSource> random = {});
+    ~TForm1() override;
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
+
+private:
+    // Before the components: they hang on to both.
+    HWND handle_ = nullptr;
+    TPacer pacer_;
+
+public:
+    // Components, in the order the window declares them.
+    HMENU MainMenu1;
+    TImage fg;
+    TTimer Timer1;
+    TImage bg;
+    TMenuItem New1;
+    TMenuItem YourScore1;
+    TMenuItem N01;
+    TMenuItem HiScore1;
+    TMenuItem N02;
+    TMenuItem Time1;
+    TMenuItem N03;
+    TTimer Timer2;
+
+    TGameState state{};
+
+    // Event handlers. Each is where its window event meets the rules: the
+    // frame tick steps the game and then draws it; the others call the one
+    // operation their event stands for.
+    void Timer1Timer();
+    void FormCreate();
+    void FormKeyDown(std::uint16_t &Key);
+    void FormKeyUp(std::uint16_t &Key);
+    void New1Click();
+    void Timer2Timer();
+
+    // What the rules do to the screen.
+    void SetCaption(TStatusItem item, std::string_view text) override;
+    void SetEnabled(TSwitch what, bool enabled) override;
+    void ShowMessage(std::u16string_view text) override;
+
+    HWND Handle() const { return handle_; }
+    TPacer &Pacer() { return pacer_; }
+    // Shows the window, centred on its screen the first time.
+    void Show(int how = SW_SHOWNORMAL);
+    // F2, the menu bar's shortcut: true when the message was it.
+    bool TranslateShortcut(MSG &message);
+    // The whole-number scale the playfield is shown at.
+    int Scale() const { return scale_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool ChooseStart() override;
+    void CloseBox() override;
+
+    void fitClientArea(UINT dpi, const RECT *suggested);
+    void paint();
+    void invalidate(const TRect &pictureRect);
+    void keyDown(WPARAM key);
+    void close();
+
+    std::unique_ptr<TRandomSource> random_;
+    TKeyHolders keys_;
+    TControls controls_{keys_, *this};
+    HACCEL shortcuts_ = nullptr;
+    int scale_ = 1;
+    bool shown_ = false;
+    bool closeAfterMessage_ = false;
+};

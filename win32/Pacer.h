@@ -1,0 +1,62 @@
+// What makes the timers tick on time. SetTimer ticks on the system clock's
+// interval, 15.6 ms on a stock Windows, so a 30 ms timer would fire every
+// 31.25 ms and a game would have 960 frames instead of 1000. The pacer keeps
+// each running timer's next due time on the performance counter, always a
+// whole number of periods from when it was started, and wakes the message
+// loop for the earliest one through a high-resolution waitable timer
+// (Windows 10 1803 and later). Where Windows refuses that, a plain waitable
+// timer with the system clock set to 1 ms (timeBeginPeriod) wakes it
+// instead: a tick may then come a millisecond or so late, but never drifts,
+// since the next one is still due a whole period after the last due time.
+//
+// Ticks run on the loop's thread, between messages, one at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+class TPacer {
+public:
+    class TClient {
+    public:
+        virtual ~TClient() = default;
+        virtual void Tick() = 0;
+    };
+
+    enum class TKind { HighResolution, SystemClockAt1ms };
+
+    TPacer();
+    ~TPacer();
+    TPacer(const TPacer &) = delete;
+    TPacer &operator=(const TPacer &) = delete;
+
+    // A fresh period: the first tick comes one whole interval from now.
+    void Start(TClient &client, int intervalMs);
+    // No further tick reaches the client, even one already due.
+    void Stop(TClient &client);
+
+    // Runs the one tick due first, if any is due; false when none is.
+    bool RunDue();
+    // Signalled when a tick may be due: what the message loop waits on.
+    HANDLE Handle() const { return timer_; }
+    TKind Kind() const { return kind_; }
+
+private:
+    struct TRunning {
+        TClient *client;
+        std::int64_t due;     // performance-counter ticks
+        std::int64_t period;  // the same
+    };
+
+    std::int64_t now() const;
+    void arm();
+
+    HANDLE timer_ = nullptr;
+    TKind kind_ = TKind::HighResolution;
+    std::int64_t frequency_ = 1;
+    // In the order they were started: of two due at once, the one started
+    // first ticks first, as the frame timer does before the countdown.
+    std::vector<TRunning> running_;
+};
