@@ -189,6 +189,12 @@ void TForm1::Show(int how)
     ShowWindow(handle_, how);
     UpdateWindow(handle_);
     SetForegroundWindow(handle_);
+    if (!pads_) {
+        padTimer_ = std::make_unique<TWindowPadTimer>(handle_);
+        pads_ = std::make_unique<TPadWatch>(xinput_, *padTimer_,
+                                            [this](const TPadEvent &e) { controls_.Pad(e); });
+        pads_->Shown();
+    }
 }
 
 bool TForm1::TranslateShortcut(MSG &message)
@@ -334,7 +340,15 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
             pacer_.RunDue();
             return 0;
         }
+        if (wParam == TWindowPadTimer::kPadTimerId && pads_) {
+            pads_->TimerTicked();
+            return 0;
+        }
         break;
+    case WM_DEVICECHANGE:
+        if (pads_)
+            pads_->DeviceChanged();
+        return TRUE;
     case WM_CLOSE:
         close();
         return 0;
@@ -349,6 +363,8 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         Timer1.SetEnabled(false);
         Timer2.SetEnabled(false);
+        pads_.reset();
+        padTimer_.reset();
         PostQuitMessage(0);
         return 0;
     default:

@@ -10,6 +10,7 @@
 #include "midend/Controls.h"
 #include "win32/Components.h"
 #include "win32/Pacer.h"
+#include "win32/XInputPads.h"
 
 #include <windows.h>
 
@@ -90,4 +91,8 @@ private:
     int scale_ = 1;
     bool shown_ = false;
     bool closeAfterMessage_ = false;
+    // The pads, from the first show until the window goes.
+    TXInputDll xinput_;
+    std::unique_ptr<TWindowPadTimer> padTimer_;
+    std::unique_ptr<TPadWatch> pads_;
 };
