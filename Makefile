@@ -4,6 +4,7 @@ RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
 .PHONY: deps build run test test-debian13 package bench soak clean
+.PHONY: windows-package test-windows-package
 
 deps:
 	scripts/install-deps.sh
@@ -26,6 +27,7 @@ test: build
 	cmake --build --preset asan
 	ctest --preset asan
 	$(MAKE) repro
+	$(MAKE) test-windows-package
 
 # make test again in a fresh Debian 13 root next to this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
@@ -84,6 +86,36 @@ repro:
 	@cmp $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb || \
 	    { diffoscope $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb; exit 1; }
 	@echo "The two packages are the same."
+	rm -rf $(REPRO)-windows-1 $(REPRO)-windows-2
+	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-1
+	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-2
+	@cd $(REPRO)-windows-1 && sha256sum spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe
+	@for f in spindart-*-windows-x64.stage/spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe; do \
+	    cmp $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f || \
+	    { diffoscope $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f; exit 1; }; done
+	@echo "The two Windows programs, zips and installers are the same."
+
+# What a Windows player downloads, from a Release build in WINDOWS_RELEASE:
+# spindart-VERSION-windows-x64.zip (the game to unpack and play, its exe
+# stripped) and spindart-VERSION-windows-x64-setup.exe (the installer),
+# dated by the last commit like the Debian package.
+WINDOWS_RELEASE ?= build-windows-release
+windows-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+windows-package:
+	scripts/windows-deps.sh
+	cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
+
+# The zip and the installer as the player meets them, under Wine: the
+# program file, its resources read back, the installer from a silent install
+# through the game's window to a silent uninstall with nothing left, and an
+# older version installed over (tests/win32/packaging; label windows).
+test-windows-package:
+	scripts/windows-deps.sh
+	cmake --preset windows $(CMAKE_FLAGS)
+	cmake --build --preset windows -j2
+	ctest --preset windows -L windows -R 'wine_|resources|program_file|installer|xinput'
 
 # The pictures in docs/screenshots/, taken from the real game on a private
 # Xvfb (scripts/make-screenshots.py; about 35 seconds, one whole game).
