@@ -56,28 +56,58 @@ void FillBox(TPixels to, const TRect &box, std::uint32_t pixel)
 
 void DrawEllipse(TPixels to, const TRect &box, std::uint32_t pen, std::uint32_t brush)
 {
-    // A pixel belongs to the ellipse when its centre does: with w and h the
-    // box's size, (2x + 1 - left - right)^2 h^2 + (2y + 1 - top - bottom)^2 w^2
-    // <= w^2 h^2, exact in integers. The widest row then spans the box.
+    // GDI's ellipse: the outline walks a quarter of the ellipse from the
+    // middle of the box's side to the middle of its top with an integer
+    // error term, a step in x, in y or in both at a time (the midpoint
+    // method in the form that takes the box's own width and height, so even
+    // sizes come out symmetric), and is mirrored into the other three
+    // quarters; the brush takes each row between its outermost outline
+    // pixels. A step in x is judged on the error before the step in y, which
+    // is what keeps a pixel at each shoulder where GDI keeps one.
     const std::int64_t w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0)
         return;
-    const auto inside = [&](int x, int y) {
-        const std::int64_t ex = 2 * std::int64_t{x} + 1 - box.left - box.right;
-        const std::int64_t ey = 2 * std::int64_t{y} + 1 - box.top - box.bottom;
-        return ex * ex * h * h + ey * ey * w * w <= w * w * h * h;
+    const std::int64_t a = w - 1, b = h - 1, oddB = b & 1;  // corner to corner
+    int left = box.left, right = box.right - 1;
+    int below = box.top + static_cast<int>((b + 1) / 2), above = below - static_cast<int>(oddB);
+    std::int64_t dx = 4 * (1 - a) * b * b, dy = 4 * (oddB + 1) * a * a;
+    std::int64_t err = dx + dy + oddB * a * a;
+    const std::int64_t stepX = 8 * b * b, stepY = 8 * a * a;
+
+    std::vector<TPoint> outline;
+    const auto mirrored = [&](int l, int r, int lower, int upper) {
+        outline.insert(outline.end(), {{r, lower}, {l, lower}, {l, upper}, {r, upper}});
     };
-    for (int y = box.top; y < box.bottom; ++y) {
-        for (int x = box.left; x < box.right; ++x) {
-            if (!inside(x, y))
-                continue;
-            // The pen takes the pixels at the ellipse's edge: those with a
-            // neighbour outside it.
-            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1)
-                              || !inside(x, y + 1);
-            put(to, x, y, edge ? pen : brush);
+    do {
+        mirrored(left, right, below, above);
+        const std::int64_t twice = 2 * err;
+        if (twice <= dy) {
+            ++below;
+            --above;
+            err += dy += stepY;
         }
+        if (twice >= dx) {
+            ++left;
+            --right;
+            err += dx += stepX;
+        }
+    } while (left <= right);
+    // A box only a pixel or two wide runs out of columns before it reaches
+    // its top and bottom rows: the tips go straight up and down.
+    while (below - above < b)
+        mirrored(left - 1, right + 1, below++, above--);
+
+    std::vector<int> first(static_cast<std::size_t>(h), box.right);
+    std::vector<int> last(static_cast<std::size_t>(h), box.left - 1);
+    for (const TPoint &p : outline) {
+        const auto row = static_cast<std::size_t>(p.y - box.top);
+        first[row] = std::min(first[row], p.x);
+        last[row] = std::max(last[row], p.x);
     }
+    for (std::int64_t row = 0; row < h; ++row)
+        span(to, box.top + static_cast<int>(row), first[row] + 1, last[row], brush);
+    for (const TPoint &p : outline)
+        put(to, p.x, p.y, pen);
 }
 
 void DrawPolygon(TPixels to, std::span<const TPoint> points, std::uint32_t pen,

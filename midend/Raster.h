@@ -3,10 +3,11 @@
 // a browser's canvas): pixel for pixel what the frame looks like on Windows.
 //
 // The rules follow GDI's: a pixel is a unit square named by its top-left
-// corner; a fill takes the pixels whose corner point lies inside the shape,
-// left and top edges included, right and bottom excluded; a one-pixel pen
-// then draws the outline over the fill, each side a Bresenham line from its
-// first point up to, not including, its last.
+// corner; a polygon's fill takes the pixels whose corner point lies inside
+// it, left and top edges included, right and bottom excluded; a one-pixel
+// pen then draws the outline over the fill, each side a Bresenham line from
+// its first point up to, not including, its last. An ellipse is GDI's
+// stepped outline through the box's edge pixels, filled between.
 #pragma once
 
 #include "midend/Canvas.h"
@@ -27,6 +28,9 @@ void FillBox(TPixels to, const TRect &box, std::uint32_t pixel);
 
 // The ellipse inscribed in the box, filled with `brush` and outlined with
 // `pen`; it touches every column and row of the box, and no pixel outside.
+// Pixel for pixel GDI's for every box 6 to 40 pixels wide and 1 to 40 high (the
+// target's is 16 x 16); only boxes five or fewer pixels wide and much taller
+// than that end their tips otherwise.
 void DrawEllipse(TPixels to, const TRect &box, std::uint32_t pen, std::uint32_t brush);
 
 // The polygon closed from the last point back to the first, filled with
