@@ -21,7 +21,10 @@ out=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct)
+    # Outside a git checkout (a copy of a worktree, whose .git points
+    # elsewhere), the newest of the packing's own sources dates it instead.
+    SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct 2>/dev/null) ||
+        SOURCE_DATE_EPOCH=$(stat -c %Y "$here/LICENSE" "$here/data/windows"/* "$0" | sort -n | tail -n1)
 fi
 export SOURCE_DATE_EPOCH TZ=UTC
 
