@@ -36,6 +36,9 @@ packages=(
     debootstrap
 )
 
+# Or only the packages named on the command line (scripts/windows-deps.sh).
+[ $# -eq 0 ] || packages=("$@")
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
