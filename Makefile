@@ -3,10 +3,13 @@
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test test-debian13 package bench soak clean
+.PHONY: deps deps-windows build run test test-debian13 package bench soak clean windows test-windows
 
 deps:
 	scripts/install-deps.sh
+
+deps-windows:
+	scripts/install-deps.sh windows
 
 build: deps
 	cmake --preset dev $(CMAKE_FLAGS)
@@ -26,6 +29,19 @@ test: build
 	cmake --build --preset asan
 	ctest --preset asan
 	$(MAKE) repro
+	$(MAKE) test-windows
+
+# The Windows program, cross-compiled with MinGW-w64: build-windows/spindart.exe.
+windows: deps-windows
+	cmake --preset windows $(CMAKE_FLAGS)
+	cmake --build --preset windows
+
+# The Windows build's tests under Wine, in a prefix of its own inside
+# build-windows, on a headless X server of its own (scripts/wine-prefix.sh):
+# the rules' and the mid-end's tests, the GDI canvas against the shared
+# raster, and the real program played end to end (about two minutes).
+test-windows: windows
+	ctest --preset windows -L windows
 
 # make test again in a fresh Debian 13 root next to this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
