@@ -80,6 +80,9 @@ up)
         touch "$WINEPREFIX/.spindart-ready"
         echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
     fi
+    # One wineserver for the whole run, kept until "down": each program then
+    # starts in a fraction of a second instead of starting a server too.
+    wineserver -p
     echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX"
     ;;
 down)
