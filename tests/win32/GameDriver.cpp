@@ -367,6 +367,22 @@ bool sendKeys(std::initializer_list<std::pair<WORD, bool>> keys)
     return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
 }
 
+// A game under way, from F2; false when the program did not start.
+bool startPlaying(TGame &game)
+{
+    check(game.Started(), "the game starts");
+    if (!game.Started())
+        return false;
+    game.Tap(VK_F2);
+    return waitFor(2s, [&] { return game.StartGrey(); });
+}
+
+bool bringForward(HWND window)
+{
+    SetForegroundWindow(window);
+    return waitFor(2s, [&] { return GetForegroundWindow() == window; });
+}
+
 // The window before and at the start of a game, steering, F2 dead in a
 // game, and closing it in the middle.
 void windowScenario(const std::wstring &exe, const std::wstring &dll)
@@ -410,9 +426,7 @@ void windowScenario(const std::wstring &exe, const std::wstring &dll)
     check(countOf(first, faceRgb) == kFieldW * kFieldH, "before the first game the client area is the face colour");
 
     // Shift+F2 is not the shortcut: no game.
-    SetForegroundWindow(game.window);
-    pump(200ms);
-    if (GetForegroundWindow() == game.window && sendKeys({{VK_SHIFT, true}, {VK_F2, true}, {VK_F2, false}, {VK_SHIFT, false}})) {
+    if (bringForward(game.window) && sendKeys({{VK_SHIFT, true}, {VK_F2, true}, {VK_F2, false}, {VK_SHIFT, false}})) {
         pump(400ms);
         check(!game.StartGrey() && countOf(game.Grab(), faceRgb) == kFieldW * kFieldH,
               "Shift+F2 starts no game");
@@ -534,6 +548,14 @@ void checkKeysDead(TGame &game, HWND box, const std::string &which)
           which + ": keys and F2 under the box start nothing and draw nothing");
 }
 
+// A key pressed on the box, where its focus is: the OK button.
+void keyOnBox(HWND box, UINT vk)
+{
+    const HWND ok = GetDlgItem(box, IDOK);
+    PostMessageW(ok ? ok : box, WM_KEYDOWN, vk, 1);
+    PostMessageW(ok ? ok : box, WM_KEYUP, vk, 0xC0000001);
+}
+
 // Three games at once, each ending differently: Enter on the box and then a
 // second start; Esc; and closing the window while the box is up.
 void gamesScenario(const std::wstring &exe, const std::wstring &dll)
@@ -576,9 +598,7 @@ void gamesScenario(const std::wstring &exe, const std::wstring &dll)
 
     // Enter on the box's OK button closes it; the last frame stays.
     if (box) {
-        const HWND ok = GetDlgItem(box, IDOK);
-        PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 1);
-        PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000001);
+        keyOnBox(box, VK_RETURN);
         check(waitFor(2s, [&] { return !IsWindow(box); }), "game 1: Enter closes the box");
         check(waitFor(1s, [&] { return IsWindowEnabled(enter.window) != 0; }),
               "game 1: the game window takes input again");
@@ -597,9 +617,7 @@ void gamesScenario(const std::wstring &exe, const std::wstring &dll)
     }
 
     if (escBox) {
-        const HWND ok = GetDlgItem(escBox, IDOK);
-        PostMessageW(ok ? ok : escBox, WM_KEYDOWN, VK_ESCAPE, 1);
-        PostMessageW(ok ? ok : escBox, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+        keyOnBox(escBox, VK_ESCAPE);
         check(waitFor(2s, [&] { return !IsWindow(escBox); }), "game 2: Esc closes the box");
         check(!esc.StartGrey() && esc.Caption(N03) == L"0", "game 2: idle after the box, Time 0");
         closeExpectingZero(esc, "between games");
@@ -615,25 +633,19 @@ void gamesScenario(const std::wstring &exe, const std::wstring &dll)
 void focusScenario(const std::wstring &exe, const std::wstring &dll)
 {
     TGame game(exe, dll);
-    check(game.Started(), "the game starts");
-    if (!game.Started())
+    if (!startPlaying(game))
         return;
-    game.Tap(VK_F2);
-    waitFor(2s, [&] { return game.StartGrey(); });
     game.Key(VK_LEFT, true);
     pump(150ms);
     check(outlinesOver(game, 6) >= 3, "held Left turns the ship");
     HWND other = driverWindow();
     ShowWindow(other, SW_SHOW);
-    SetForegroundWindow(other);
-    SetFocus(other);
-    if (!waitFor(2s, [&] { return GetForegroundWindow() == other; })) {
+    if (!bringForward(other)) {
         skip("focus loss lets go of keys", "another window could not take the foreground");
     } else {
         pump(200ms);
         check(outlinesOver(game, 8) == 1, "another window took the keyboard: the ship stops turning");
-        SetForegroundWindow(game.window);
-        waitFor(2s, [&] { return GetForegroundWindow() == game.window; });
+        bringForward(game.window);
         game.Key(VK_RIGHT, true);
         pump(100ms);
         check(outlinesOver(game, 6) >= 3, "back in the game, held Right turns the ship");
@@ -648,13 +660,9 @@ void closingScenario(const std::wstring &exe, const std::wstring &dll)
 {
     {
         TGame game(exe, dll);
-        check(game.Started(), "the game starts");
-        if (!game.Started())
+        if (!startPlaying(game))
             return;
-        game.Tap(VK_F2);
-        waitFor(2s, [&] { return game.StartGrey(); });
-        SetForegroundWindow(game.window);
-        if (waitFor(2s, [&] { return GetForegroundWindow() == game.window; }) &&
+        if (bringForward(game.window) &&
             sendKeys({{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}}))
             expectExit(game, "Alt+F4 during a game");
         else
@@ -662,8 +670,8 @@ void closingScenario(const std::wstring &exe, const std::wstring &dll)
     }
     {
         TGame game(exe, dll);
-        game.Tap(VK_F2);
-        waitFor(2s, [&] { return game.StartGrey(); });
+        if (!startPlaying(game))
+            return;
         DWORD_PTR agreed = 0;
         SendMessageTimeoutW(game.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
                             3000, &agreed);
