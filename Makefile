@@ -3,11 +3,14 @@
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test test-debian13 package bench soak clean
+.PHONY: deps deps-windows build run test test-debian13 package bench soak clean windows test-windows
 .PHONY: windows-package test-windows-package
 
 deps:
 	scripts/install-deps.sh
+
+deps-windows:
+	scripts/install-deps.sh windows
 
 build: deps
 	cmake --preset dev $(CMAKE_FLAGS)
@@ -27,7 +30,19 @@ test: build
 	cmake --build --preset asan
 	ctest --preset asan
 	$(MAKE) repro
-	$(MAKE) test-windows-package
+	$(MAKE) test-windows
+
+# The Windows program, cross-compiled with MinGW-w64: build-windows/spindart.exe.
+windows: deps-windows
+	cmake --preset windows $(CMAKE_FLAGS)
+	cmake --build --preset windows
+
+# The Windows build's tests under Wine, in a prefix of its own inside
+# build-windows, on a headless X server of its own (scripts/wine-prefix.sh):
+# the rules' and the mid-end's tests, the GDI canvas against the shared
+# raster, and the real program played end to end (about two minutes).
+test-windows: windows
+	ctest --preset windows -L windows
 
 # make test again in a fresh Debian 13 root next to this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
@@ -101,20 +116,17 @@ repro:
 # dated by the last commit like the Debian package.
 WINDOWS_RELEASE ?= build-windows-release
 windows-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
-windows-package:
-	scripts/windows-deps.sh
+windows-package: deps-windows
 	cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
 
-# The zip and the installer as the player meets them, under Wine: the
-# program file, its resources read back, the installer from a silent install
-# through the game's window to a silent uninstall with nothing left, and an
-# older version installed over (tests/win32/packaging; label windows).
-test-windows-package:
-	scripts/windows-deps.sh
-	cmake --preset windows $(CMAKE_FLAGS)
-	cmake --build --preset windows -j2
+# The zip and the installer as the player meets them, under Wine, alone
+# (make test-windows runs them with the rest): the program file, its
+# resources read back, the installer from a silent install through the
+# game's window to a silent uninstall with nothing left, and an older
+# version installed over (tests/win32/packaging; label windows); the pads.
+test-windows-package: windows
 	ctest --preset windows -L windows -R 'wine_|resources|program_file|installer|xinput'
 
 # The pictures in docs/screenshots/, taken from the real game on a private

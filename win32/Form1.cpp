@@ -174,17 +174,7 @@ void TForm1::Show(int how)
     if (!shown_) {
         shown_ = true;
         // Centred on the screen at first show; the player may move it after.
-        RECT r;
-        GetWindowRect(handle_, &r);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-        const RECT &screen = monitor.rcMonitor;
-        const LONG w = r.right - r.left, h = r.bottom - r.top;
-        SetWindowPos(handle_, nullptr,
-                     screen.left + std::max(0L, (screen.right - screen.left - w) / 2),
-                     screen.top + std::max(0L, (screen.bottom - screen.top - h) / 2), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreOnScreen(handle_);
     }
     ShowWindow(handle_, how);
     UpdateWindow(handle_);

@@ -36,13 +36,8 @@ public:
     TImage fg;
     TTimer Timer1;
     TImage bg;
-    TMenuItem New1;
-    TMenuItem YourScore1;
-    TMenuItem N01;
-    TMenuItem HiScore1;
-    TMenuItem N02;
-    TMenuItem Time1;
-    TMenuItem N03;
+    // The bar's seven items, left to right: Start, then each label with its number.
+    TMenuItem New1, YourScore1, N01, HiScore1, N02, Time1, N03;
     TTimer Timer2;
 
     TGameState state{};
