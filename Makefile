@@ -3,10 +3,14 @@
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test test-debian13 package bench soak clean
+.PHONY: deps deps-windows build run test test-debian13 package bench soak clean windows test-windows
+.PHONY: windows-package test-windows-package
 
 deps:
 	scripts/install-deps.sh
+
+deps-windows:
+	scripts/install-deps.sh windows
 
 build: deps
 	cmake --preset dev $(CMAKE_FLAGS)
@@ -26,6 +30,19 @@ test: build
 	cmake --build --preset asan
 	ctest --preset asan
 	$(MAKE) repro
+	$(MAKE) test-windows
+
+# The Windows program, cross-compiled with MinGW-w64: build-windows/spindart.exe.
+windows: deps-windows
+	cmake --preset windows $(CMAKE_FLAGS)
+	cmake --build --preset windows
+
+# The Windows build's tests under Wine, in a prefix of its own inside
+# build-windows, on a headless X server of its own (scripts/wine-prefix.sh):
+# the rules' and the mid-end's tests, the GDI canvas against the shared
+# raster, and the real program played end to end (about two minutes).
+test-windows: windows
+	ctest --preset windows -L windows
 
 # make test again in a fresh Debian 13 root next to this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
@@ -84,6 +101,33 @@ repro:
 	@cmp $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb || \
 	    { diffoscope $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb; exit 1; }
 	@echo "The two packages are the same."
+	rm -rf $(REPRO)-windows-1 $(REPRO)-windows-2
+	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-1
+	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-2
+	@cd $(REPRO)-windows-1 && sha256sum spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe
+	@for f in spindart-*-windows-x64.stage/spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe; do \
+	    cmp $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f || \
+	    { diffoscope $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f; exit 1; }; done
+	@echo "The two Windows programs, zips and installers are the same."
+
+# What a Windows player downloads, from a Release build in WINDOWS_RELEASE:
+# spindart-VERSION-windows-x64.zip (the game to unpack and play, its exe
+# stripped) and spindart-VERSION-windows-x64-setup.exe (the installer),
+# dated by the last commit like the Debian package.
+WINDOWS_RELEASE ?= build-windows-release
+windows-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+windows-package: deps-windows
+	cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
+
+# The zip and the installer as the player meets them, under Wine, alone
+# (make test-windows runs them with the rest): the program file, its
+# resources read back, the installer from a silent install through the
+# game's window to a silent uninstall with nothing left, and an older
+# version installed over (tests/win32/packaging; label windows); the pads.
+test-windows-package: windows
+	ctest --preset windows -L windows -R 'wine_|resources|program_file|installer|xinput'
 
 # The pictures in docs/screenshots/, taken from the real game on a private
 # Xvfb (scripts/make-screenshots.py; about 35 seconds, one whole game).

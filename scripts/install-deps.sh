@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and
 # packaging need, and only those that are missing. Safe to run again.
+#
+#   scripts/install-deps.sh            everything
+#   scripts/install-deps.sh windows    only what the Windows build and its
+#                                      tests under Wine need
 set -euo pipefail
+
+windows=(
+    # the Windows program, cross-compiled: MinGW-w64's compilers with posix
+    # threads, and GoogleTest's sources to build for Windows
+    cmake ninja-build make g++-mingw-w64-x86-64-posix googletest
+    # running it: wine64 alone puts no wine command on the PATH; the fonts
+    # of Wine's dialogs and the Japanese one behind them; a headless X
+    # server, and looking at it
+    wine64 wine fonts-wine fonts-ipafont-gothic xvfb xauth xdotool imagemagick
+    # the icon drawn from the SVG, the zip and the installer; finding and
+    # measuring windows in the installer's tests
+    librsvg2-bin icoutils zip unzip nsis git x11-utils
+)
 
 packages=(
     # build
@@ -37,7 +54,12 @@ packages=(
     diffoscope-minimal
     # make test-debian13: a Debian 13 root to run the suite in
     debootstrap
+    # make windows
+    "${windows[@]}"
 )
+if [ "${1:-}" = windows ]; then
+    packages=("${windows[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -80,6 +80,13 @@ up)
         touch "$WINEPREFIX/.spindart-ready"
         echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
     fi
+    # One wineserver for the whole run, kept until "down": each program then
+    # starts in a fraction of a second instead of starting a server too.
+    # Its services (services.exe, explorer.exe, the device drivers) live as
+    # long as it does: started here, with no test's output to hold open, so
+    # no test waits for them to close it.
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null >/dev/null 2>&1
     echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX"
     ;;
 down)

@@ -39,7 +39,7 @@ void TMenuItem::SetEnabled(bool enabled)
 }
 
 TTimer::TTimer(TPacer &pacer, int intervalMs, std::function<void()> onTimer)
-    : pacer_(pacer), intervalMs_(intervalMs), onTimer_(std::move(onTimer))
+    : intervalMs_(intervalMs), onTimer_(std::move(onTimer)), pacer_(pacer)
 {
 }
 
@@ -59,54 +59,46 @@ void TTimer::SetEnabled(bool enabled)
         pacer_.Stop(*this);
 }
 
-TImageCanvas::~TImageCanvas()
-{
-    if (pen_)
-        DeleteObject(pen_);
-    if (brush_)
-        DeleteObject(brush_);
-}
-
-void TImageCanvas::SetPenColor(TColor color)
+void TImage::SetPenColor(TColor color)
 {
     // TColor is GDI's COLORREF: 0x00BBGGRR.
     HPEN pen = CreatePen(PS_SOLID, 1, color);
-    SelectObject(owner_.dc_, pen);
+    SelectObject(dc_, pen);
     if (pen_)
         DeleteObject(pen_);
     pen_ = pen;
 }
 
-void TImageCanvas::SetBrushColor(TColor color)
+void TImage::SetBrushColor(TColor color)
 {
     HBRUSH brush = CreateSolidBrush(color);
-    SelectObject(owner_.dc_, brush);
+    SelectObject(dc_, brush);
     if (brush_)
         DeleteObject(brush_);
     brush_ = brush;
 }
 
-TRect TImageCanvas::ClipRect() const
+TRect TImage::ClipRect() const
 {
     RECT box;
-    GetClipBox(owner_.dc_, &box);
+    GetClipBox(dc_, &box);
     return {box.left, box.top, box.right, box.bottom};
 }
 
-void TImageCanvas::FillRect(const TRect &r)
+void TImage::FillRect(const TRect &r)
 {
     const RECT box{r.left, r.top, r.right, r.bottom};
-    ::FillRect(owner_.dc_, &box, brush_ ? brush_ : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    owner_.changed(r);
+    ::FillRect(dc_, &box, brush_ ? brush_ : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    changed(r);
 }
 
-void TImageCanvas::Ellipse(int left, int top, int right, int bottom)
+void TImage::Ellipse(int left, int top, int right, int bottom)
 {
-    ::Ellipse(owner_.dc_, left, top, right, bottom);
-    owner_.changed({left, top, right, bottom});
+    ::Ellipse(dc_, left, top, right, bottom);
+    changed({left, top, right, bottom});
 }
 
-void TImageCanvas::Polygon(std::span<const TPoint> points)
+void TImage::Polygon(std::span<const TPoint> points)
 {
     std::vector<POINT> corners;
     TRect bounds{0, 0, 0, 0};
@@ -117,32 +109,32 @@ void TImageCanvas::Polygon(std::span<const TPoint> points)
                                              std::max(bounds.right, p.x + 1),
                                              std::max(bounds.bottom, p.y + 1)};
     }
-    SetPolyFillMode(owner_.dc_, ALTERNATE);
-    ::Polygon(owner_.dc_, corners.data(), static_cast<int>(corners.size()));
-    owner_.changed(bounds);
+    SetPolyFillMode(dc_, ALTERNATE);
+    ::Polygon(dc_, corners.data(), static_cast<int>(corners.size()));
+    changed(bounds);
 }
 
-void TImageCanvas::CopyRect(const TRect &dest, TCanvas &sourceCanvas, const TRect &sourceRect)
+void TImage::CopyRect(const TRect &dest, TCanvas &sourceCanvas, const TRect &sourceRect)
 {
     // Pictures of one front end copy among themselves.
-    const TImage &from = static_cast<const TImageCanvas &>(sourceCanvas).owner_;
+    const TImage &from = static_cast<const TImage &>(sourceCanvas);
     const int w = dest.right - dest.left, h = dest.bottom - dest.top;
     const int sw = sourceRect.right - sourceRect.left, sh = sourceRect.bottom - sourceRect.top;
-    const TRect whole{0, 0, owner_.width_, owner_.height_};
+    const TRect whole{0, 0, width_, height_};
     // The frame's copy, one whole picture onto the other: only the rows
     // that differ are worth showing again.
     std::vector<TRect> changes{dest};
-    if (dest == whole && sourceRect == whole && from.width_ == owner_.width_
-        && from.height_ == owner_.height_)
-        changes = ChangedBands(owner_.Pixels(), from.Pixels(), owner_.width_);
+    if (dest == whole && sourceRect == whole && from.width_ == width_
+        && from.height_ == height_)
+        changes = ChangedBands(Pixels(), from.Pixels(), width_);
     if (w == sw && h == sh)
-        BitBlt(owner_.dc_, dest.left, dest.top, w, h, from.dc_, sourceRect.left, sourceRect.top,
+        BitBlt(dc_, dest.left, dest.top, w, h, from.dc_, sourceRect.left, sourceRect.top,
                SRCCOPY);
     else
-        StretchBlt(owner_.dc_, dest.left, dest.top, w, h, from.dc_, sourceRect.left,
+        StretchBlt(dc_, dest.left, dest.top, w, h, from.dc_, sourceRect.left,
                    sourceRect.top, sw, sh, SRCCOPY);
     for (const TRect &r : changes)
-        owner_.changed(r);
+        changed(r);
 }
 
 TImage::TImage(int width, int height) : width_(width), height_(height) {}
@@ -154,6 +146,10 @@ TImage::~TImage()
     // The canvas's pen and brush go with it; the stock ones take their place.
     SelectObject(dc_, GetStockObject(BLACK_PEN));
     SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    if (pen_)
+        DeleteObject(pen_);
+    if (brush_)
+        DeleteObject(brush_);
     SelectObject(dc_, oldBitmap_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
@@ -179,7 +175,7 @@ TCanvas &TImage::Canvas()
         std::memset(bits_, 0xFF, static_cast<std::size_t>(width_) * height_ * 4);  // white
         changed({0, 0, width_, height_});
     }
-    return canvas_;
+    return *this;
 }
 
 std::span<const std::uint32_t> TImage::Pixels() const

@@ -35,53 +35,32 @@ private:
     const HWND &window_;  // the bar belongs to it once it exists
 };
 
-// A periodic timer, ticking through the form's pacer (win32/Pacer.h).
-// Enabling starts a fresh period, so the first tick comes one whole interval
-// later; once disabled, no further tick reaches OnTimer, not even one that
-// was already due.
+// A periodic timer that ticks through the form's pacer (win32/Pacer.h),
+// which owns the semantics: each enabling begins a whole new interval, and
+// after disabling its handler hears nothing more, a tick already due or not.
 class TTimer final : public TPacer::TClient {
 public:
     TTimer(TPacer &pacer, int intervalMs, std::function<void()> onTimer);
     ~TTimer() override;
-    bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
     int Interval() const { return intervalMs_; }
 
 private:
     void Tick() override { onTimer_(); }
 
-    TPacer &pacer_;
+    bool enabled_ = false;
     int intervalMs_;
     std::function<void()> onTimer_;
-    bool enabled_ = false;
-};
-
-class TImage;
-
-// A picture's canvas: GDI's own FillRect, Ellipse and Polygon on the
-// picture's bitmap, with a one-pixel solid pen and a solid brush.
-class TImageCanvas final : public TCanvas {
-public:
-    explicit TImageCanvas(TImage &owner) : owner_(owner) {}
-    ~TImageCanvas() override;
-    void SetPenColor(TColor color) override;
-    void SetBrushColor(TColor color) override;
-    TRect ClipRect() const override;
-    void FillRect(const TRect &r) override;
-    void Ellipse(int left, int top, int right, int bottom) override;
-    void Polygon(std::span<const TPoint> points) override;
-    void CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRect) override;
-
-private:
-    TImage &owner_;
-    HPEN pen_ = nullptr;
-    HBRUSH brush_ = nullptr;
+    TPacer &pacer_;
 };
 
 // A picture control: holds no picture until its canvas is first asked for,
-// then one 32-bit bitmap of its size, white at first, for good. It tells
-// its owner which of its pixels changed, so the window repaints those alone.
-class TImage final : public TPicture {
+// then one 32-bit bitmap of its size, white at first, for good. It is its
+// own canvas: GDI's FillRect, Ellipse and Polygon on that bitmap, with a
+// one-pixel solid pen and a solid brush. It tells its owner which of its
+// pixels changed, so the window repaints those alone.
+class TImage final : public TPicture, private TCanvas {
 public:
     using TChanged = std::function<void(const TRect &)>;
 
@@ -101,7 +80,15 @@ public:
     void OnChanged(TChanged changed) { changed_ = std::move(changed); }
 
 private:
-    friend class TImageCanvas;
+    // The canvas.
+    void SetPenColor(TColor color) override;
+    void SetBrushColor(TColor color) override;
+    TRect ClipRect() const override;
+    void FillRect(const TRect &r) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void Polygon(std::span<const TPoint> points) override;
+    void CopyRect(const TRect &dest, TCanvas &source, const TRect &sourceRect) override;
+
     void changed(const TRect &r) const;
 
     int width_, height_;
@@ -109,7 +96,8 @@ private:
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;
     std::uint32_t *bits_ = nullptr;
-    TImageCanvas canvas_{*this};
+    HPEN pen_ = nullptr;
+    HBRUSH brush_ = nullptr;
     TChanged changed_;
 };
 

@@ -1,5 +1,7 @@
 #include "win32/Dpi.h"
 
+#include <algorithm>
+
 namespace {
 
 template <typename TCall>
@@ -43,4 +45,18 @@ SIZE WindowSizeFor(SIZE client, DWORD style, DWORD exStyle, bool menu, UINT dpi)
     else
         AdjustWindowRectEx(&r, style, menu, exStyle);
     return {r.right - r.left, r.bottom - r.top};
+}
+
+void CentreOnScreen(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT &screen = monitor.rcMonitor;
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    SetWindowPos(window, nullptr, screen.left + std::max(0L, (screen.right - screen.left - w) / 2),
+                 screen.top + std::max(0L, (screen.bottom - screen.top - h) / 2), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

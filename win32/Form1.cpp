@@ -174,21 +174,17 @@ void TForm1::Show(int how)
     if (!shown_) {
         shown_ = true;
         // Centred on the screen at first show; the player may move it after.
-        RECT r;
-        GetWindowRect(handle_, &r);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-        const RECT &screen = monitor.rcMonitor;
-        const LONG w = r.right - r.left, h = r.bottom - r.top;
-        SetWindowPos(handle_, nullptr,
-                     screen.left + std::max(0L, (screen.right - screen.left - w) / 2),
-                     screen.top + std::max(0L, (screen.bottom - screen.top - h) / 2), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreOnScreen(handle_);
     }
     ShowWindow(handle_, how);
     UpdateWindow(handle_);
     SetForegroundWindow(handle_);
+    if (!pads_) {
+        padTimer_ = std::make_unique<TWindowPadTimer>(handle_);
+        pads_ = std::make_unique<TPadWatch>(xinput_, *padTimer_,
+                                            [this](const TPadEvent &e) { controls_.Pad(e); });
+        pads_->Shown();
+    }
 }
 
 bool TForm1::TranslateShortcut(MSG &message)
@@ -334,7 +330,15 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
             pacer_.RunDue();
             return 0;
         }
+        if (wParam == TWindowPadTimer::kPadTimerId && pads_) {
+            pads_->TimerTicked();
+            return 0;
+        }
         break;
+    case WM_DEVICECHANGE:
+        if (pads_)
+            pads_->DeviceChanged();
+        return TRUE;
     case WM_CLOSE:
         close();
         return 0;
@@ -349,6 +353,8 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         Timer1.SetEnabled(false);
         Timer2.SetEnabled(false);
+        pads_.reset();
+        padTimer_.reset();
         PostQuitMessage(0);
         return 0;
     default:

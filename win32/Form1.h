@@ -10,6 +10,7 @@
 #include "midend/Controls.h"
 #include "win32/Components.h"
 #include "win32/Pacer.h"
+#include "win32/XInputPads.h"
 
 #include <windows.h>
 
@@ -35,13 +36,8 @@ public:
     TImage fg;
     TTimer Timer1;
     TImage bg;
-    TMenuItem New1;
-    TMenuItem YourScore1;
-    TMenuItem N01;
-    TMenuItem HiScore1;
-    TMenuItem N02;
-    TMenuItem Time1;
-    TMenuItem N03;
+    // The bar's seven items, left to right: Start, then each label with its number.
+    TMenuItem New1, YourScore1, N01, HiScore1, N02, Time1, N03;
     TTimer Timer2;
 
     TGameState state{};
@@ -90,4 +86,8 @@ private:
     int scale_ = 1;
     bool shown_ = false;
     bool closeAfterMessage_ = false;
+    // The pads, from the first show until the window goes.
+    TXInputDll xinput_;
+    std::unique_ptr<TWindowPadTimer> padTimer_;
+    std::unique_ptr<TPadWatch> pads_;
 };

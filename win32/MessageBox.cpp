@@ -1,6 +1,6 @@
 #include "win32/MessageBox.h"
 
-#include <algorithm>
+#include "win32/Dpi.h"
 
 namespace {
 
@@ -17,27 +17,13 @@ bool isDialog(HWND window)
     return std::wstring_view(name) == L"#32770";
 }
 
-// Windows places a message box over its owner; the game's stands in the
-// middle of the screen, as the game window first did.
-void centreOnScreen(HWND box)
-{
-    RECT r;
-    GetWindowRect(box, &r);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT &screen = monitor.rcMonitor;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    const int x = screen.left + std::max(0L, (screen.right - screen.left - w) / 2);
-    const int y = screen.top + std::max(0L, (screen.bottom - screen.top - h) / 2);
-    SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 LRESULT CALLBACK watchBox(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && !openBox && isDialog(reinterpret_cast<HWND>(wParam))) {
         openBox = reinterpret_cast<HWND>(wParam);
-        centreOnScreen(openBox);
+        // Windows places a message box over its owner; the game's stands in
+        // the middle of the screen, as the game window first did.
+        CentreOnScreen(openBox);
     }
     return CallNextHookEx(boxHook, code, wParam, lParam);
 }

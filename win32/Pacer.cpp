@@ -11,42 +11,54 @@ constexpr DWORD CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x2;
 
 constexpr std::int64_t kHundredNsPerSecond = 10'000'000;
 
-using TTimePeriod = UINT(WINAPI *)(UINT);
-
-// winmm is loaded only on the Windows versions that need it, so a current
-// Windows keeps its default clock and the program imports nothing more.
-TTimePeriod timePeriodCall(const char *name)
+TPacer::TTimePeriod timePeriodCall(HMODULE winmm, const char *name)
 {
-    HMODULE winmm = LoadLibraryW(L"winmm.dll");
-    return winmm ? reinterpret_cast<TTimePeriod>(
+    return winmm ? reinterpret_cast<TPacer::TTimePeriod>(
                        reinterpret_cast<void *>(GetProcAddress(winmm, name)))
                  : nullptr;
 }
 
 }  // namespace
 
-TPacer::TPacer()
+TPacer::TPacer(TKind wanted)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     frequency_ = frequency.QuadPart;
-    timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                    TIMER_ALL_ACCESS);
+    if (wanted == TKind::HighResolution)
+        timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        TIMER_ALL_ACCESS);
     if (!timer_) {
         kind_ = TKind::SystemClockAt1ms;
         timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        if (TTimePeriod begin = timePeriodCall("timeBeginPeriod"))
-            begin(1);
+        // winmm is loaded only where it is needed, so a current Windows
+        // keeps its default clock and the program imports nothing more.
+        // Loaded now: the first load can take a while, too long for the
+        // moment a game starts.
+        HMODULE winmm = LoadLibraryW(L"winmm.dll");
+        beginPeriod_ = timePeriodCall(winmm, "timeBeginPeriod");
+        endPeriod_ = timePeriodCall(winmm, "timeEndPeriod");
     }
 }
 
 TPacer::~TPacer()
 {
-    if (kind_ == TKind::SystemClockAt1ms)
-        if (TTimePeriod end = timePeriodCall("timeEndPeriod"))
-            end(1);
+    running_.clear();
+    fineClock();
     if (timer_)
         CloseHandle(timer_);
+}
+
+void TPacer::fineClock()
+{
+    // The 1 ms system clock costs every program on the machine power: held
+    // only while a timer runs, and only where the timer itself is coarse.
+    const bool wanted = kind_ == TKind::SystemClockAt1ms && !running_.empty();
+    if (wanted == fineClock_)
+        return;
+    if (TTimePeriod call = wanted ? beginPeriod_ : endPeriod_)
+        call(1);
+    fineClock_ = wanted;
 }
 
 std::int64_t TPacer::now() const
@@ -60,13 +72,16 @@ void TPacer::Start(TClient &client, int intervalMs)
 {
     Stop(client);
     const std::int64_t period = std::max<std::int64_t>(1, intervalMs * frequency_ / 1000);
-    running_.push_back({&client, now() + period, period});
+    running_.push_back({&client, 0, period});
+    fineClock();
+    running_.back().due = now() + period;
     arm();
 }
 
 void TPacer::Stop(TClient &client)
 {
     std::erase_if(running_, [&](const TRunning &r) { return r.client == &client; });
+    fineClock();
     arm();
 }
 

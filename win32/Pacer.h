@@ -5,7 +5,8 @@
 // whole number of periods from when it was started, and wakes the message
 // loop for the earliest one through a high-resolution waitable timer
 // (Windows 10 1803 and later). Where Windows refuses that, a plain waitable
-// timer with the system clock set to 1 ms (timeBeginPeriod) wakes it
+// timer with the system clock set to 1 ms (timeBeginPeriod) while a timer
+// runs wakes it
 // instead: a tick may then come a millisecond or so late, but never drifts,
 // since the next one is still due a whole period after the last due time.
 //
@@ -26,8 +27,11 @@ public:
     };
 
     enum class TKind { HighResolution, SystemClockAt1ms };
+    using TTimePeriod = UINT(WINAPI *)(UINT);
 
-    TPacer();
+    // The high-resolution timer where Windows has it; the fallback when
+    // asked for (tests run both).
+    explicit TPacer(TKind wanted = TKind::HighResolution);
     ~TPacer();
     TPacer(const TPacer &) = delete;
     TPacer &operator=(const TPacer &) = delete;
@@ -52,10 +56,13 @@ private:
 
     std::int64_t now() const;
     void arm();
+    void fineClock();
 
     HANDLE timer_ = nullptr;
     TKind kind_ = TKind::HighResolution;
     std::int64_t frequency_ = 1;
+    bool fineClock_ = false;
+    TTimePeriod beginPeriod_ = nullptr, endPeriod_ = nullptr;  // winmm's, for the fallback
     // In the order they were started: of two due at once, the one started
     // first ticks first, as the frame timer does before the countdown.
     std::vector<TRunning> running_;

@@ -1,0 +1,55 @@
+# The exe as the zip holds it: a 64-bit program of the window subsystem that
+# needs no DLL beside it, small; and the zip holds exactly the three files.
+#   cmake -DEXE=... -DOBJDUMP=... -DZIP=... -P CheckProgramFile.cmake
+cmake_policy(SET CMP0057 NEW)  # IN_LIST
+set(kMaxBytes 524288)
+# Windows' own: the system's libraries and the C runtime every Windows has.
+set(kSystemDlls ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll USER32.dll)
+
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+set(failures "")
+if(NOT headers MATCHES "Magic[\t ]+020b")
+    string(APPEND failures "not a 64-bit (PE32+) program\n")
+endif()
+if(NOT headers MATCHES "Subsystem[\t ]+00000002")
+    string(APPEND failures "not a program of the window subsystem\n")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+foreach(line IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${line}")
+    if(NOT dll IN_LIST kSystemDlls)
+        string(APPEND failures "imports ${dll}, which Windows does not have\n")
+    endif()
+endforeach()
+message(STATUS "imports: ${imports}")
+file(SIZE ${EXE} bytes)
+message(STATUS "stripped size: ${bytes} bytes")
+if(bytes GREATER kMaxBytes)
+    string(APPEND failures "${bytes} bytes, more than ${kMaxBytes}\n")
+endif()
+
+execute_process(COMMAND unzip -Z1 ${ZIP} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(STRIP "${listing}" listing)
+string(REPLACE "\n" ";" listing "${listing}")
+if(NOT listing STREQUAL "spindart.exe;README.txt;LICENSE.txt")
+    string(APPEND failures "the zip holds ${listing}\n")
+endif()
+# Unpacked and read as bytes: a script reads text with its CRs dropped. Both
+# files are plain ASCII, so a line end's bytes cannot straddle two others.
+set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/program-file-zip)
+file(REMOVE_RECURSE ${unpacked})
+file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${unpacked})
+foreach(text README.txt LICENSE.txt)
+    file(READ ${unpacked}/${text} hex HEX)
+    string(REGEX MATCHALL "0d0a" crlf "${hex}")
+    string(REGEX MATCHALL "0a" lf "${hex}")
+    list(LENGTH crlf crlf_count)
+    list(LENGTH lf lf_count)
+    if(crlf_count EQUAL 0 OR NOT crlf_count EQUAL lf_count)
+        string(APPEND failures "${text}: ${lf_count} lines, ${crlf_count} end in CRLF\n")
+    endif()
+endforeach()
+
+if(failures)
+    message(FATAL_ERROR "${failures}")
+endif()
