@@ -82,7 +82,10 @@ up)
     fi
     # One wineserver for the whole run, kept until "down": each program then
     # starts in a fraction of a second instead of starting a server too.
-    wineserver -p
+    wineserver -p </dev/null >/dev/null 2>&1
+    # Its first program starts the services and the desktop, which stay
+    # with the server: started here, they hold no test's output open.
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
     echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX"
     ;;
 down)

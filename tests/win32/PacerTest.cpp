@@ -52,25 +52,44 @@ double ms(TClock::duration d)
 
 class Pacer : public ::testing::TestWithParam<TPacer::TKind> {};
 
-TEST_P(Pacer, TicksEveryPeriodFromTheStartWithoutDrifting)
+// Thirty ticks of 30 ms: the lateness of each, in ms, from its due time.
+std::vector<double> lateness(TPacer::TKind kind)
 {
-    TPacer pacer(GetParam());
-    EXPECT_EQ(pacer.Kind(), GetParam());
-    TCounted frames([&] {});
+    TPacer pacer(kind);
+    TCounted frames;
     const auto start = TClock::now();
     pacer.Start(frames, 30);
     const auto end = start + 3s;
     while (frames.times.size() < 30 && TClock::now() < end)
         runFor(pacer, 1ms);
-    ASSERT_EQ(frames.times.size(), 30u);
+    std::vector<double> late;
     for (std::size_t i = 0; i < frames.times.size(); ++i)
-        EXPECT_GE(ms(frames.times[i] - start), 30.0 * (i + 1)) << "tick " << i + 1 << " came early";
-    // The thirtieth is due at 900 ms: late by one wake-up at most, not by
-    // thirty of them added up.
-    std::string late;
-    for (std::size_t i = 0; i < frames.times.size(); ++i)
-        late += ' ' + std::to_string(static_cast<int>(ms(frames.times[i] - start) - 30.0 * (i + 1)));
-    EXPECT_LT(ms(frames.times.back() - start), 925.0) << "each tick's lateness, ms:" << late;
+        late.push_back(ms(frames.times[i] - start) - 30.0 * static_cast<double>(i + 1));
+    return late;
+}
+
+TEST_P(Pacer, TicksEveryPeriodFromTheStartWithoutDrifting)
+{
+    EXPECT_EQ(TPacer(GetParam()).Kind(), GetParam());
+    // A tick more than a whole period late (the machine stalled) moves the
+    // rest on, by design; so a run with a stall in it is tried again, up to
+    // three runs. A pacer that counted from each tick instead of from the
+    // start drifts in every run.
+    std::string runs;
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<double> late = lateness(GetParam());
+        ASSERT_EQ(late.size(), 30u);
+        for (std::size_t i = 0; i < late.size(); ++i)
+            ASSERT_GE(late[i], 0.0) << "tick " << i + 1 << " came early";
+        // The thirtieth is due at 900 ms: late by one wake-up at most, not
+        // by thirty of them added up.
+        if (late.back() < 25.0)
+            return;
+        runs += "\n run " + std::to_string(run + 1) + ":";
+        for (double l : late)
+            runs += ' ' + std::to_string(static_cast<int>(l));
+    }
+    ADD_FAILURE() << "the thirtieth tick was 25 ms or more late in every run; lateness, ms:" << runs;
 }
 
 TEST_P(Pacer, AStopDropsATickAlreadyDueAndAStartBeginsAFreshPeriod)
