@@ -2,7 +2,8 @@
 # The Wine the Windows tests run in, private to one build folder:
 #
 #   scripts/wine-prefix.sh up BUILD     a headless X server, and the prefix
-#                                       (made and booted the first time)
+#                                       (made and booted the first time),
+#                                       with a copy of it at 192 DPI
 #   scripts/wine-prefix.sh down BUILD   the X server and the prefix's
 #                                       wineserver stopped
 #
@@ -86,13 +87,28 @@ up)
     # Its first program starts the services and the desktop, which stay
     # with the server: started here, they hold no test's output open.
     wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
-    echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX"
+    # A copy at 192 DPI (twice the usual), for the scale check; a server of
+    # its own, started the same way.
+    WINEPREFIX="$WINEPREFIX-192" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$WINEPREFIX-192" wineserver -w 2>/dev/null || true
+    rm -rf --one-file-system "$WINEPREFIX-192"
+    cp -a "$WINEPREFIX" "$WINEPREFIX-192"
+    (
+        export WINEPREFIX="$WINEPREFIX-192"
+        wineserver -p </dev/null >/dev/null 2>&1
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
+            </dev/null >/dev/null 2>&1
+    )
+    echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX (and $WINEPREFIX-192)"
     ;;
 down)
     if [ -e "$wine_dir/env" ]; then
         # shellcheck disable=SC1091
         . "$wine_dir/env"
-        wineserver -k 2>/dev/null || true
+        for prefix in "$WINEPREFIX" "$WINEPREFIX-192"; do
+            WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+            WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+        done
     fi
     stop_xvfb
     ;;
