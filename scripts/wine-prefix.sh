@@ -95,9 +95,15 @@ up)
     cp -a "$WINEPREFIX" "$WINEPREFIX-192"
     (
         export WINEPREFIX="$WINEPREFIX-192"
+        for key in 'HKCU\Control Panel\Desktop' \
+                   'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+            wine reg add "$key" /v LogPixels /t REG_DWORD /d 192 /f </dev/null >/dev/null 2>&1
+        done
+        # Newer Wine reads the DPI once, when its desktop starts: start anew.
+        wineserver -k 2>/dev/null || true
+        wineserver -w
         wineserver -p </dev/null >/dev/null 2>&1
-        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
-            </dev/null >/dev/null 2>&1
+        wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
     )
     echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX (and $WINEPREFIX-192)"
     ;;

@@ -686,6 +686,16 @@ void closingScenario(const std::wstring &exe, const std::wstring &dll)
 // blocks, the window still centred.
 void scaleScenario(const std::wstring &exe, const std::wstring &dll)
 {
+    // What the prefix's setting came to, as a DPI-aware program sees it.
+    SetProcessDPIAware();
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi != 192) {
+        skip("the whole-number scale at 192 DPI",
+             "this Wine shows " + std::to_string(dpi) + " DPI for the prefix's 192");
+        return;
+    }
     TGame game(exe, dll);
     if (!startPlaying(game))
         return;
