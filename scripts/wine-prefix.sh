@@ -99,8 +99,8 @@ up)
                    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
             wine reg add "$key" /v LogPixels /t REG_DWORD /d 192 /f </dev/null >/dev/null 2>&1
         done
-        # Newer Wine reads the DPI once, when its desktop starts: start anew.
-        wineserver -k 2>/dev/null || true
+        # Newer Wine reads the DPI once, when its desktop starts: start anew,
+        # once the server has gone by itself and saved the setting.
         wineserver -w
         wineserver -p </dev/null >/dev/null 2>&1
         wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
