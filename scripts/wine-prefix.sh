@@ -2,7 +2,8 @@
 # The Wine the Windows tests run in, private to one build folder:
 #
 #   scripts/wine-prefix.sh up BUILD     a headless X server, and the prefix
-#                                       (made and booted the first time)
+#                                       (made and booted the first time),
+#                                       with a copy of it at 192 DPI
 #   scripts/wine-prefix.sh down BUILD   the X server and the prefix's
 #                                       wineserver stopped
 #
@@ -82,18 +83,38 @@ up)
     fi
     # One wineserver for the whole run, kept until "down": each program then
     # starts in a fraction of a second instead of starting a server too.
-    # Its services (services.exe, explorer.exe, the device drivers) live as
-    # long as it does: started here, with no test's output to hold open, so
-    # no test waits for them to close it.
     wineserver -p </dev/null >/dev/null 2>&1
-    wine wineboot </dev/null >/dev/null 2>&1
-    echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX"
+    # Its first program starts the services and the desktop, which stay
+    # with the server: started here, they hold no test's output open.
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
+    # A copy at 192 DPI (twice the usual), for the scale check; a server of
+    # its own, started the same way.
+    WINEPREFIX="$WINEPREFIX-192" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$WINEPREFIX-192" wineserver -w 2>/dev/null || true
+    rm -rf --one-file-system "$WINEPREFIX-192"
+    cp -a "$WINEPREFIX" "$WINEPREFIX-192"
+    (
+        export WINEPREFIX="$WINEPREFIX-192"
+        for key in 'HKCU\Control Panel\Desktop' \
+                   'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+            wine reg add "$key" /v LogPixels /t REG_DWORD /d 192 /f </dev/null >/dev/null 2>&1
+        done
+        # Newer Wine reads the DPI once, when its desktop starts: start anew,
+        # once the server has gone by itself and saved the setting.
+        wineserver -w
+        wineserver -p </dev/null >/dev/null 2>&1
+        wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
+    )
+    echo "Wine $(wine --version) on display $DISPLAY, prefix $WINEPREFIX (and $WINEPREFIX-192)"
     ;;
 down)
     if [ -e "$wine_dir/env" ]; then
         # shellcheck disable=SC1091
         . "$wine_dir/env"
-        wineserver -k 2>/dev/null || true
+        for prefix in "$WINEPREFIX" "$WINEPREFIX-192"; do
+            WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+            WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+        done
     fi
     stop_xvfb
     ;;

@@ -4,6 +4,8 @@
 # CTest puts before every Windows test program.
 #
 #   scripts/wine-run.sh BUILD/path/program.exe [ARG...]
+#
+# SPINDART_WINE_DPI=192 runs it in the prefix's copy at 192 DPI instead.
 set -eu
 dir=$(cd "$(dirname "$1")" && pwd)
 while [ "$dir" != / ] && [ ! -e "$dir/CMakeCache.txt" ]; do
@@ -14,4 +16,7 @@ if [ ! -e "$dir/wine/env" ]; then
     exit 125
 fi
 . "$dir/wine/env"
+if [ -n "${SPINDART_WINE_DPI:-}" ]; then
+    export WINEPREFIX="$WINEPREFIX-$SPINDART_WINE_DPI"
+fi
 exec wine "$@"

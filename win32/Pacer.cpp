@@ -20,11 +20,15 @@ TPacer::TTimePeriod timePeriodCall(HMODULE winmm, const char *name)
 
 }  // namespace
 
-TPacer::TPacer(TKind wanted)
+TPacer::TPacer(TKind wanted, TNow now, std::int64_t frequency) : now_(std::move(now))
 {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    frequency_ = frequency.QuadPart;
+    if (now_) {
+        frequency_ = frequency;
+    } else {
+        LARGE_INTEGER counter;
+        QueryPerformanceFrequency(&counter);
+        frequency_ = counter.QuadPart;
+    }
     if (wanted == TKind::HighResolution)
         timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                         TIMER_ALL_ACCESS);
@@ -63,6 +67,8 @@ void TPacer::fineClock()
 
 std::int64_t TPacer::now() const
 {
+    if (now_)
+        return now_();
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return counter.QuadPart;

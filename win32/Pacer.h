@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TPacer {
@@ -28,10 +29,14 @@ public:
 
     enum class TKind { HighResolution, SystemClockAt1ms };
     using TTimePeriod = UINT(WINAPI *)(UINT);
+    // A clock in ticks of `frequency` a second; the performance counter
+    // unless a test brings its own.
+    using TNow = std::function<std::int64_t()>;
 
     // The high-resolution timer where Windows has it; the fallback when
     // asked for (tests run both).
-    explicit TPacer(TKind wanted = TKind::HighResolution);
+    explicit TPacer(TKind wanted = TKind::HighResolution, TNow now = {},
+                    std::int64_t frequency = 0);
     ~TPacer();
     TPacer(const TPacer &) = delete;
     TPacer &operator=(const TPacer &) = delete;
@@ -61,6 +66,7 @@ private:
     HANDLE timer_ = nullptr;
     TKind kind_ = TKind::HighResolution;
     std::int64_t frequency_ = 1;
+    TNow now_;
     bool fineClock_ = false;
     TTimePeriod beginPeriod_ = nullptr, endPeriod_ = nullptr;  // winmm's, for the fallback
     // In the order they were started: of two due at once, the one started

@@ -682,12 +682,46 @@ void closingScenario(const std::wstring &exe, const std::wstring &dll)
     }
 }
 
+// At 192 DPI, twice the usual: a 1200 x 800 client area of whole 2 x 2
+// blocks, the window still centred.
+void scaleScenario(const std::wstring &exe, const std::wstring &dll)
+{
+    // What the prefix's setting came to, as a DPI-aware program sees it.
+    SetProcessDPIAware();
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi != 192) {
+        skip("the whole-number scale at 192 DPI",
+             "this Wine shows " + std::to_string(dpi) + " DPI for the prefix's 192");
+        return;
+    }
+    TGame game(exe, dll);
+    if (!startPlaying(game))
+        return;
+    RECT client;
+    GetClientRect(game.window, &client);
+    check(client.right == 2 * kFieldW && client.bottom == 2 * kFieldH,
+          "at 192 DPI the client area is 1200 x 800 (" + std::to_string(client.right) + " x " +
+              std::to_string(client.bottom) + ")");
+    pump(300ms);
+    const TPicture p = game.Grab();
+    int uneven = 0;
+    for (int y = 0; y + 1 < p.h; y += 2)
+        for (int x = 0; x + 1 < p.w; x += 2)
+            uneven += p.at(x + 1, y) != p.at(x, y) || p.at(x, y + 1) != p.at(x, y) ||
+                      p.at(x + 1, y + 1) != p.at(x, y);
+    check(uneven == 0 && countOf(p, kAqua) > 400 && countOf(p, kRed) > 400,
+          "the field is drawn in whole 2 x 2 blocks (" + std::to_string(uneven) + " uneven)");
+    closeExpectingZero(game, "at 192 DPI");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t *argv[])
 {
     if (argc != 4) {
-        std::fputs("usage: spindart_drive window|games|focus|closing spindart.exe MenuProbe.dll\n", stderr);
+        std::fputs("usage: spindart_drive window|games|focus|closing|scale spindart.exe MenuProbe.dll\n", stderr);
         return 2;
     }
     const std::wstring scenario = argv[1], exe = argv[2], dll = argv[3];
@@ -697,6 +731,7 @@ int wmain(int argc, wchar_t *argv[])
         {L"games", gamesScenario},
         {L"focus", focusScenario},
         {L"closing", closingScenario},
+        {L"scale", scaleScenario},
     };
     const auto run = scenarios.find(scenario);
     if (run == scenarios.end()) {
