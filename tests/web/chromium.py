@@ -219,10 +219,16 @@ class Page:
         self.send("Emulation.setVirtualTimePolicy", policy="pause")
 
     def advance(self, ms):
-        """Lets the page's clock run ms further, and returns once the page
-        has done what fell due: the end of a budget is told before a busy
-        page has run the timers due within it, so a mark set to fire just
-        before the end is waited for as well."""
+        """Lets the page's clock run ms further. A busy page may leave a
+        timer that fell due near the end of a grant for the next one, so the
+        last millisecond is granted apart: what fell due before it has run
+        by then. Steps that end a millisecond or more from every tick are
+        exact."""
+        if ms > 1:
+            self._grant(ms - 1)
+        self._grant(1)
+
+    def _grant(self, ms):
         pending = []
         while not self.events.empty():
             message = self.events.get()
@@ -230,11 +236,8 @@ class Page:
                 pending.append(message)
         for message in pending:
             self.events.put(message)
-        self.js("window.timeMark = false; setTimeout(() => { window.timeMark = true; }, %r)"
-                % max(ms - 1, 0))
         self.send("Emulation.setVirtualTimePolicy", policy="advance", budget=ms)
         self.wait_event("Emulation.virtualTimeBudgetExpired", timeout=60)
-        self.wait_for("window.timeMark", interval=0.005)
 
     def close(self):
         self.ws.close()
