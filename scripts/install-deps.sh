@@ -3,6 +3,18 @@
 # packaging need, and only those that are missing. Safe to run again.
 set -euo pipefail
 
+# The browser's front end, its tests and its bench: Debian's emscripten (its
+# JavaScript tools need node's acorn), node to run the suites, Chromium and
+# a DevTools client for the page, a Japanese font for the box, and Pillow to
+# read screenshots.
+web_packages=(
+    cmake ninja-build make googletest emscripten nodejs node-acorn
+    chromium python3 python3-websocket python3-pil fonts-ipafont-gothic
+)
+
+if [ "${1:-}" = "--web" ]; then
+    packages=("${web_packages[@]}")
+else
 packages=(
     # build
     cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev libsdl2-dev
@@ -34,7 +46,9 @@ packages=(
     diffoscope-minimal
     # make test-debian13: a Debian 13 root to run the suite in
     debootstrap
+    "${web_packages[@]}"
 )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
