@@ -89,10 +89,29 @@ class Browser:
         with urllib.request.urlopen("http://127.0.0.1:%d/json/activate/%s" % (self.port, target_id)):
             pass
 
+    def pids(self):
+        """The browser's process and all below it (the zygote's too)."""
+        pids, todo = [], [self.process.pid]
+        while todo:
+            pid = todo.pop()
+            pids.append(pid)
+            try:
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    todo += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+        return pids
+
     def renderer_pids(self):
-        out = subprocess.run(["ps", "-o", "pid=,args=", "--ppid", str(self.process.pid)],
-                             capture_output=True, text=True).stdout
-        return [int(line.split()[0]) for line in out.splitlines() if "--type=renderer" in line]
+        found = []
+        for pid in self.pids():
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    if b"--type=renderer" in f.read():
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
 
     def close(self):
         self.process.terminate()
