@@ -225,6 +225,16 @@ class play(PageCase):
         before, _ = nose_angle(self.ship_pixels())
         self.assertAlmostEqual(before, 90, delta=5)
 
+        # Space pushes it along its nose: up, away from the bottom edge.
+        _, centre = nose_angle(self.ship_pixels())
+        p.key("keyDown", " ")
+        time.sleep(0.3)
+        p.key("keyUp", " ")
+        time.sleep(0.2)
+        _, moved = nose_angle(self.ship_pixels())
+        self.assertGreater(centre[1] - moved[1], 5)
+        self.assertAlmostEqual(moved[0], centre[0], delta=1)
+
         # Left, held with the keyboard's repeats, turns the ship to the left.
         p.key("keyDown", "ArrowLeft")
         for _ in range(4):
@@ -232,19 +242,9 @@ class play(PageCase):
             p.key("keyDown", "ArrowLeft", auto_repeat=True)
         p.key("keyUp", "ArrowLeft")
         time.sleep(0.1)
-        turned, centre = nose_angle(self.ship_pixels())
+        turned, _ = nose_angle(self.ship_pixels())
         self.assertGreater(turned, before + 30)
         self.assertEqual(self.state()["turn"], TU_NONE)
-
-        # Space pushes it along its nose.
-        p.key("keyDown", " ")
-        time.sleep(0.3)
-        p.key("keyUp", " ")
-        time.sleep(0.3)
-        _, moved = nose_angle(self.ship_pixels())
-        heading = math.radians(turned)
-        along = (moved[0] - centre[0]) * math.cos(heading) - (moved[1] - centre[1]) * math.sin(heading)
-        self.assertGreater(along, 5)
 
         # The box, 30 s after the start.
         self.page.wait_for("document.getElementById('Box').open", timeout=GAME_SECONDS + 5)
