@@ -1,7 +1,5 @@
 // The browser's entry: the window is made, and the page's events drive it
-// from here on. main ends, the program does not: without saying so, newer
-// emscriptens end the runtime after the first callback that finds nothing
-// holding it alive.
+// from here on. main ends, the program does not.
 #include "web/Form1.h"
 
 #include <emscripten/emscripten.h>
