@@ -3,14 +3,19 @@
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
-.PHONY: deps deps-windows build run test test-debian13 package bench soak clean windows test-windows
-.PHONY: windows-package test-windows-package
+.PHONY: deps deps-windows deps-web build run test test-debian13 package bench soak clean
+.PHONY: windows test-windows windows-package test-windows-package web run-web test-web bench-web
 
 deps:
 	scripts/install-deps.sh
 
+# Only what the Windows build and its tests under Wine need.
 deps-windows:
 	scripts/install-deps.sh windows
+
+# Only what the browser's build, tests and bench need.
+deps-web:
+	scripts/install-deps.sh --web
 
 build: deps
 	cmake --preset dev $(CMAKE_FLAGS)
@@ -29,6 +34,7 @@ test: build
 	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build --preset asan
 	ctest --preset asan
+	$(MAKE) test-web
 	$(MAKE) repro
 	$(MAKE) test-windows
 
@@ -72,12 +78,39 @@ package: deps
 	cd $(RELEASE) && cpack -G DEB
 	scripts/check-package.sh $(RELEASE)/spindart_*.deb
 
+# The browser's page: a static folder for any web server (index.html,
+# spindart.js, spindart.wasm, the manifest and the icons), built with
+# Debian's emscripten. emcc's own JavaScript tools need Debian's acorn.
+WEB ?= build-web
+export NODE_PATH := /usr/share/nodejs
+web: deps-web
+	cmake --preset wasm $(CMAKE_FLAGS)
+	cmake --build --preset wasm --target spindart
+	rm -rf $(WEB) && cp -r build-wasm/site $(WEB)
+
+run-web: web
+	@echo "Spindart at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
+	cd $(WEB) && /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1
+
+# The rules and the shared code under node, then the page in headless
+# Chromium (label web; about a minute).
+test-web: deps-web
+	cmake --preset wasm $(CMAKE_FLAGS)
+	cmake --build --preset wasm
+	ctest --preset wasm
+
+# The page against a bare page that ticks and paints as often
+# (bench/web_bench.py).
+bench-web: web
+	/usr/bin/python3 bench/web_bench.py $(WEB)
+
 # Every benchmark against a Release build, then one summary table
 # (bench/run.py; bench/README.md explains the figures).
 bench: deps
 	cmake --preset bench $(CMAKE_FLAGS)
 	cmake --build --preset bench
 	bench/run.py build-bench
+	$(MAKE) bench-web
 
 # Ten whole games in the real program on a virtual X server, then the fault
 # cases; then the same on a headless Wayland compositor

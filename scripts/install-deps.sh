@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh            everything
 #   scripts/install-deps.sh windows    only what the Windows build and its
 #                                      tests under Wine need
+#   scripts/install-deps.sh --web      only what the browser's build, tests
+#                                      and bench need
 set -euo pipefail
 
 windows=(
@@ -18,6 +20,15 @@ windows=(
     # the icon drawn from the SVG, the zip and the installer; finding and
     # measuring windows in the installer's tests
     librsvg2-bin icoutils zip unzip nsis git x11-utils
+)
+
+# The browser's front end, its tests and its bench: Debian's emscripten (its
+# JavaScript tools need node's acorn), node to run the suites, Chromium and
+# a DevTools client for the page, a Japanese font for the box, and Pillow to
+# read screenshots.
+web_packages=(
+    cmake ninja-build make googletest emscripten nodejs node-acorn
+    chromium python3 python3-websocket python3-pil fonts-ipafont-gothic
 )
 
 packages=(
@@ -56,9 +67,13 @@ packages=(
     debootstrap
     # make windows
     "${windows[@]}"
+    # make web
+    "${web_packages[@]}"
 )
 if [ "${1:-}" = windows ]; then
     packages=("${windows[@]}")
+elif [ "${1:-}" = --web ]; then
+    packages=("${web_packages[@]}")
 fi
 
 missing=()

@@ -33,6 +33,14 @@ private:
 // period, so the first tick comes one whole interval later; once disabled,
 // no further tick reaches OnTimer (the interval is cleared, and a tick the
 // browser had queued finds the timer off).
+//
+// In a hidden tab the browser slows every timer (Chromium to one wake-up a
+// second, and after minutes in the background to one a minute): a running
+// game then takes a frame and a countdown step at most once a second, and
+// ticks missed are not made up. The game goes slower, never jumps: each
+// tick is one step, as on a busy desktop. Held keys were let go when the
+// tab was hidden; the box, if the time ran out meanwhile, waits for the
+// player's return.
 class TTimer {
 public:
     TTimer(int intervalMs, std::function<void()> onTimer)

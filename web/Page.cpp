@@ -37,30 +37,43 @@ EM_JS(void, page_fit_canvas, (int width, int height, int n), {
     // pixels as the box covers on the screen, so none is stretched.
     canvas.style.width = Math.ceil(width * n / dpr - 1e-6) + "px";
     canvas.style.height = Math.ceil(height * n / dpr - 1e-6) + "px";
-    const fit = (w, h) => {
+    // The canvas must start on a screen pixel, or every row is blended
+    // with the next: the bar above it is made a height that is a whole
+    // number of screen pixels.
+    const bar = document.getElementById("MainMenu1");
+    bar.style.height = "";
+    let barHeight = Math.ceil(bar.getBoundingClientRect().height - 1e-6);
+    for (let i = 0; i < 8 && Math.abs(barHeight * dpr - Math.round(barHeight * dpr)) > 1e-6; i++)
+        barHeight++;
+    bar.style.boxSizing = "border-box";
+    bar.style.height = barHeight + "px";
+    // The browser's count of the screen pixels under the box where it
+    // gives one that holds the picture (emulated ratios report CSS pixels).
+    const fit = (box) => {
+        let w = Math.round(parseFloat(canvas.style.width) * dpr);
+        let h = Math.round(parseFloat(canvas.style.height) * dpr);
+        if (box && box.inlineSize >= width * n && box.blockSize >= height * n) {
+            w = box.inlineSize;
+            h = box.blockSize;
+        }
         if (canvas.width != w || canvas.height != h) {
             canvas.width = w;
             canvas.height = h;
         }
         _web_canvas_ready();
     };
-    if (!Module.canvasWatch && typeof ResizeObserver !== "undefined") {
-        Module.canvasWatch = new ResizeObserver((entries) => {
-            const box = entries[0].devicePixelContentBoxSize;
-            if (box)
-                fit(box[0].inlineSize, box[0].blockSize);
-            else
-                fit(Math.round(canvas.clientWidth * window.devicePixelRatio),
-                    Math.round(canvas.clientHeight * window.devicePixelRatio));
-        });
-        try {
-            Module.canvasWatch.observe(canvas, {box: "device-pixel-content-box"});
-        } catch (e) {
-            Module.canvasWatch.observe(canvas);
-        }
-    } else if (!Module.canvasWatch) {
-        fit(Math.round(parseFloat(canvas.style.width) * dpr),
-            Math.round(parseFloat(canvas.style.height) * dpr));
+    if (Module.canvasWatch)
+        Module.canvasWatch.disconnect();
+    if (typeof ResizeObserver === "undefined")
+        return fit(null);
+    Module.canvasWatch = new ResizeObserver((entries) => {
+        const sizes = entries[0].devicePixelContentBoxSize;
+        fit(sizes && sizes[0]);
+    });
+    try {
+        Module.canvasWatch.observe(canvas, {box: "device-pixel-content-box"});
+    } catch (e) {
+        Module.canvasWatch.observe(canvas);
     }
 });
 
@@ -84,8 +97,13 @@ EM_JS(void, page_take_keys, (), {
     // by the game's keys, which reach it first.
     const box = document.getElementById("Box");
     box.addEventListener("cancel", (event) => event.preventDefault());
-    // Whatever lets go of the box: the game hears keys again.
-    box.addEventListener("close", () => window.focus());
+    // Once the box is gone the keys are the game's again: the focus must not
+    // stay on a button that Enter or Space would press.
+    box.addEventListener("close", () => {
+        if (document.activeElement)
+            document.activeElement.blur();
+        window.focus();
+    });
     // A click on Start must not leave the focus on it, where Enter would
     // press it again.
     document.getElementById("New1").addEventListener("mousedown", (event) => event.preventDefault());

@@ -1,0 +1,147 @@
+// Pictures on plain pixels, for front ends that put pixels on the screen
+// themselves. Catches a frame that differs from the shapes drawn afresh
+// (a clear that skips pixels it should have written, a copy that misses a
+// box), and a changed box that leaves out a pixel the screen must be told
+// about; and blocks of a scaled picture that are not whole or spill over.
+#include "game/FrameStep.h"
+#include "game/GameState.h"
+#include "game/Playfield.h"
+#include "game/ShipOutline.h"
+#include "midend/FrameDrawing.h"
+#include "midend/PixelPicture.h"
+#include "midend/Raster.h"
+#include "midend/WholeScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using TBits = std::vector<std::uint32_t>;
+
+TBits bitsOf(TPixelPicture &p)
+{
+    const TPixels px = p.Pixels();
+    return TBits(px.bits, px.bits + static_cast<std::ptrdiff_t>(px.width) * px.height);
+}
+
+// The frame drawn the plain way: every pixel written afresh.
+TBits drawnAfresh(const TGameState &s, TFrameResult shown)
+{
+    TBits bits(static_cast<std::size_t>(kFieldWidth * kFieldHeight));
+    const TPixels px{bits.data(), kFieldWidth, kFieldHeight, kFieldWidth};
+    FillBox(px, {0, 0, kFieldWidth, kFieldHeight}, RgbaPixel(clBlack));
+    const int tx = shown.shownTargetX, ty = shown.shownTargetY;
+    DrawEllipse(px, {tx - 8, ty - 8, tx + 8, ty + 8}, RgbaPixel(clRed), RgbaPixel(clRed));
+    const auto ship = [&](int cx, int cy) {
+        const TTriangle t = ShipVertices(s.sinTable, cx, cy, s.heading);
+        DrawPolygon(px, t, RgbaPixel(clAqua), RgbaPixel(clAqua));
+    };
+    ship(s.shipX, s.shipY);
+    if (s.shipX > 584)
+        ship(s.shipX - kFieldWidth, s.shipY);
+    if (s.shipY > 384)
+        ship(s.shipX, s.shipY - kFieldHeight);
+    return bits;
+}
+
+bool inside(const TRect &r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Frames of a ship flying about, to every edge and corner, and its target
+// moving from frame to frame.
+TEST(PixelPicture, EveryFrameIsTheShapesDrawnAfreshAndItsChangedBoxHoldsEveryChange)
+{
+    TGameState s{};
+    s.sinTable = MakeSinTable();
+    TPixelPicture bg(kFieldWidth, kFieldHeight, RgbaPixel), fg(kFieldWidth, kFieldHeight, RgbaPixel);
+    std::mt19937 random(7);
+    TBits before;
+    for (int frame = 0; frame < 400; ++frame) {
+        s.shipX = kShipMinX + static_cast<int>(random() % (kShipMaxX - kShipMinX + 1));
+        s.shipY = kShipMinY + static_cast<int>(random() % (kShipMaxY - kShipMinY + 1));
+        s.heading = static_cast<int>(random() % kHeadings);
+        const TFrameResult shown{static_cast<std::uint16_t>(36 + random() % 552),
+                                 static_cast<std::uint16_t>(36 + random() % 352)};
+        DrawFrame(s, shown, bg, fg);
+        const TBits now = bitsOf(fg);
+        ASSERT_EQ(now, drawnAfresh(s, shown)) << "frame " << frame;
+        const TRect changed = fg.TakeChanged();
+        if (before.empty()) {
+            EXPECT_EQ(changed, fg.Whole());
+        } else {
+            for (int y = 0; y < kFieldHeight; ++y)
+                for (int x = 0; x < kFieldWidth; ++x)
+                    if (now[static_cast<std::size_t>(y * kFieldWidth + x)]
+                        != before[static_cast<std::size_t>(y * kFieldWidth + x)])
+                        ASSERT_TRUE(inside(changed, x, y)) << "frame " << frame << " at " << x << "," << y;
+        }
+        EXPECT_TRUE(IsEmpty(fg.TakeChanged()));
+        before = now;
+    }
+}
+
+TEST(PixelPicture, IsWhiteUntilDrawnAndAStillFrameChangesOnlyWhereItDraws)
+{
+    TPixelPicture p(8, 6, RgbaPixel);
+    p.Canvas();
+    for (std::uint32_t pixel : bitsOf(p))
+        EXPECT_EQ(pixel, RgbaPixel(0xFFFFFF));
+    EXPECT_EQ(p.TakeChanged(), p.Whole());
+
+    TCanvas &c = p.Canvas();
+    c.SetBrushColor(clBlack);
+    c.FillRect(c.ClipRect());
+    p.TakeChanged();
+    c.SetPenColor(clRed);
+    c.SetBrushColor(clRed);
+    c.Ellipse(2, 1, 5, 4);
+    EXPECT_EQ(p.TakeChanged(), (TRect{2, 1, 5, 4}));
+    c.SetBrushColor(clBlack);
+    c.FillRect(c.ClipRect());
+    EXPECT_EQ(p.TakeChanged(), (TRect{2, 1, 5, 4})) << "a clear writes only what was drawn";
+}
+
+struct TScaleCase {
+    const char *name;
+    int n;
+    TRect box;
+};
+
+class ScaleBlocksTest : public ::testing::TestWithParam<TScaleCase> {};
+
+TEST_P(ScaleBlocksTest, MakesEachPixelOfTheBoxAWholeBlockAndTouchesNothingElse)
+{
+    const auto [name, n, box] = GetParam();
+    constexpr int w = 7, h = 5;
+    TBits from(w * h);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        from[i] = 0x01000000u * static_cast<std::uint32_t>(i + 1);
+    constexpr std::uint32_t untouched = 0xDEADBEEF;
+    TBits to(static_cast<std::size_t>(w * n * h * n), untouched);
+    ScaleBlocks({from.data(), w, h, w}, box, n, {to.data(), w * n, h * n, w * n});
+    const TRect scaled = ScaledBox(box, n);
+    for (int y = 0; y < h * n; ++y)
+        for (int x = 0; x < w * n; ++x) {
+            const std::uint32_t got = to[static_cast<std::size_t>(y * w * n + x)];
+            if (inside(scaled, x, y))
+                EXPECT_EQ(got, from[static_cast<std::size_t>((y / n) * w + x / n)]) << x << "," << y;
+            else
+                EXPECT_EQ(got, untouched) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeScale, ScaleBlocksTest,
+    ::testing::Values(TScaleCase{"one_to_one", 1, {1, 1, 4, 3}},
+                      TScaleCase{"doubled_corner", 2, {0, 0, 2, 2}},
+                      TScaleCase{"doubled_whole", 2, {0, 0, 7, 5}},
+                      TScaleCase{"tripled_inner_box", 3, {2, 1, 6, 4}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
