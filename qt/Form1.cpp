@@ -4,7 +4,7 @@
 #include "game/GameClock.h"
 #include "game/Playfield.h"
 #include "game/SteeringKeys.h"
-#include "midend/FrameDrawing.h"
+#include "midend/FormParts.h"
 #include "midend/FrameDrawing.h"
 #include "qt/Gamepad.h"
 #include "qt/KeyMap.h"
@@ -108,21 +108,13 @@ void TForm1::FormKeyUp(std::uint16_t &Key, Qt::KeyboardModifiers)
 
 void TForm1::SetCaption(TStatusItem item, std::string_view text)
 {
-    const QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    switch (item) {
-    case TStatusItem::N01: N01.SetCaption(caption); break;
-    case TStatusItem::N02: N02.SetCaption(caption); break;
-    case TStatusItem::N03: N03.SetCaption(caption); break;
-    }
+    StatusItem(*this, item)
+        .SetCaption(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TForm1::SetEnabled(TSwitch what, bool enabled)
 {
-    switch (what) {
-    case TSwitch::New1: New1.SetEnabled(enabled); break;
-    case TSwitch::Timer1: Timer1->SetEnabled(enabled); break;
-    case TSwitch::Timer2: Timer2->SetEnabled(enabled); break;
-    }
+    SetPartEnabled(*this, what, enabled);
 }
 
 void TForm1::ShowMessage(std::u16string_view text)

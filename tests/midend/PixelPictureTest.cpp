@@ -75,11 +75,15 @@ TEST(PixelPicture, EveryFrameIsTheShapesDrawnAfreshAndItsChangedBoxHoldsEveryCha
         if (before.empty()) {
             EXPECT_EQ(changed, fg.Whole());
         } else {
-            for (int y = 0; y < kFieldHeight; ++y)
-                for (int x = 0; x < kFieldWidth; ++x)
-                    if (now[static_cast<std::size_t>(y * kFieldWidth + x)]
-                        != before[static_cast<std::size_t>(y * kFieldWidth + x)])
-                        ASSERT_TRUE(inside(changed, x, y)) << "frame " << frame << " at " << x << "," << y;
+            for (int y = 0; y < kFieldHeight; ++y) {
+                for (int x = 0; x < kFieldWidth; ++x) {
+                    const auto i = static_cast<std::size_t>(y * kFieldWidth + x);
+                    if (now[i] != before[i]) {
+                        ASSERT_TRUE(inside(changed, x, y))
+                            << "frame " << frame << " at " << x << "," << y;
+                    }
+                }
+            }
         }
         EXPECT_TRUE(IsEmpty(fg.TakeChanged()));
         before = now;

@@ -53,7 +53,7 @@ TEST_F(Window, StartsIdleWithTheInitialStatusBar)
 
 TEST(WindowIcon, IsCompiledInAt32Pixels)
 {
-    const QImage icon(QStringLiteral(":/icons/games.spindart.Spindart.png"));
+    const QImage icon(QStringLiteral(":/icons/" SPINDART_APP_ID ".png"));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.size(), QSize(32, 32));
     EXPECT_TRUE(icon.hasAlphaChannel());
