@@ -13,8 +13,14 @@ EM_JS(void, page_set_disabled, (const char *id, int disabled), {
 
 EM_JS(void, page_show_box, (const char16_t *text, int length), {
     // The box's text keeps its line breaks (white-space: pre-line).
-    document.getElementById("BoxText").textContent = UTF16ToString(text, 2 * length)
-        .split(String.fromCharCode(13)).join(String.fromCharCode(10));
+    // The text's UTF-16 units, straight from memory (emscripten's own
+    // decoder is not in every version's page by default).
+    const units = HEAPU16.subarray(text >> 1, (text >> 1) + length);
+    let message = "";
+    for (let i = 0; i < units.length; i += 4096)
+        message += String.fromCharCode.apply(null, units.subarray(i, i + 4096));
+    document.getElementById("BoxText").textContent =
+        message.split(String.fromCharCode(13)).join(String.fromCharCode(10));
     const box = document.getElementById("Box");
     box.showModal();
     document.getElementById("OK").focus();
