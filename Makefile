@@ -90,6 +90,8 @@ bench-windows: deps-windows
 	cmake --preset windows -B $(WINDOWS_BENCH) -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BENCH) --target spindart bare_window
+	@# A Wine left up by a run cut short would refuse a second server.
+	scripts/wine-prefix.sh down $(WINDOWS_BENCH)
 	scripts/wine-prefix.sh up $(WINDOWS_BENCH)
 	bench/wine_bench.py $(WINDOWS_BENCH); status=$$?; \
 	    scripts/wine-prefix.sh down $(WINDOWS_BENCH); exit $$status

@@ -311,6 +311,24 @@ def main():
     print(f"{wine_version}, display {display}, load average "
           f"{open('/proc/loadavg').read().split()[0]} at the start")
 
+    # The first program after Wine comes up pays for Wine's own first
+    # loads (a second or so here): one start of each, not counted, so that
+    # neither program's first run carries it.
+    for program, title in ((game, "Spindart"), (bare, "BareWindow")):
+        x.drain()
+        proc = subprocess.Popen(["wine", program], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        x.wait_map(title, 30)
+        pid = find_exe_process(program, 0)
+        proc.kill()
+        if pid:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        proc.wait()
+        time.sleep(0.5)
+
     games, bares = [], []
     for i in range(runs_n):
         # In turn, so a change of load falls on both alike.
