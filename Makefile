@@ -4,7 +4,8 @@ RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
 .PHONY: deps deps-windows deps-web build run test test-debian13 package bench soak clean
-.PHONY: windows test-windows windows-package test-windows-package web run-web test-web bench-web
+.PHONY: windows test-windows windows-package test-windows-package bench-windows
+.PHONY: web run-web test-web bench-web
 
 deps:
 	scripts/install-deps.sh
@@ -105,12 +106,29 @@ bench-web: web
 	/usr/bin/python3 bench/web_bench.py $(WEB)
 
 # Every benchmark against a Release build, then one summary table
-# (bench/run.py; bench/README.md explains the figures).
+# (bench/run.py; bench/README.md explains the figures); then the Windows
+# program under Wine.
 bench: deps
 	cmake --preset bench $(CMAKE_FLAGS)
 	cmake --build --preset bench
 	bench/run.py build-bench
 	$(MAKE) bench-web
+	$(MAKE) bench-windows
+
+# The Windows program under Wine against a bare Win32 window under the same
+# Wine (bench/wine_bench.py, about five minutes), from a Release build of
+# its own that has the yardstick beside the game: build-windows and the
+# downloads stay as they are. The Wine is stopped afterwards, measured or not.
+WINDOWS_BENCH ?= build-windows-bench
+bench-windows: deps-windows
+	cmake --preset windows -B $(WINDOWS_BENCH) -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BENCH) --target spindart bare_window
+	@# A Wine left up by a run cut short would refuse a second server.
+	scripts/wine-prefix.sh down $(WINDOWS_BENCH)
+	scripts/wine-prefix.sh up $(WINDOWS_BENCH)
+	bench/wine_bench.py $(WINDOWS_BENCH); status=$$?; \
+	    scripts/wine-prefix.sh down $(WINDOWS_BENCH); exit $$status
 
 # Ten whole games in the real program on a virtual X server, then the fault
 # cases; then the same on a headless Wayland compositor

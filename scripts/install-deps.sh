@@ -20,6 +20,8 @@ windows=(
     # the icon drawn from the SVG, the zip and the installer; finding and
     # measuring windows in the installer's tests
     librsvg2-bin icoutils zip unzip nsis git x11-utils
+    # the program against a bare window under Wine (make bench-windows)
+    python3
 )
 
 # The browser's front end, its tests and its bench: Debian's emscripten (its

@@ -1,0 +1,401 @@
+#!/usr/bin/python3
+"""The Windows program under Wine against a bare Win32 window under the same
+Wine, in one run: CPU a frame and over a game, peak memory, start-up to the
+first window, idle wake-ups; and the game's CPU beside the Linux figure of
+bench/README.md.
+
+    bench/wine_bench.py BUILD      (BUILD: the Windows bench build folder,
+                                    its Wine up: scripts/wine-prefix.sh)
+
+Everything is read from outside: /proc for CPU, memory and context
+switches, the X server (libX11 through ctypes, no module to install) for
+when a window is mapped. Keys go in through the X server, as a player's do.
+SPINDART_BENCH_WINE_RUNS sets the runs of each program (3).
+"""
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import statistics
+import subprocess
+import sys
+import time
+
+FRAME_S = 0.030
+GAME_FRAMES = 1000          # a 30 s game at 30 ms; the bare window counts its own
+IDLE_S = 5.0                # wake-ups counted over this, the window open, no game
+SETTLE_S = 1.0              # after mapping, before counting: start-up's tail
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+# The Linux game on X11, from bench/README.md's summary table (another run).
+LINUX_X11_US_A_FRAME = 778.9
+LINUX_X11_PERCENT_OF_A_CORE = 2.57
+
+
+# --- the X server ---------------------------------------------------------
+
+class X:
+    """Map notifications of the root's children: Wine's top-level windows
+    are the root's own children when no window manager reparents them."""
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self, display):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.lib.XPending.argtypes = [ctypes.c_void_p]
+        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                        ctypes.POINTER(ctypes.c_char_p)]
+        self.lib.XFlush.argtypes = [ctypes.c_void_p]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # A window gone by the time its name is asked for is no error of ours.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._ignore = handler(lambda d, e: 0)
+        self.lib.XSetErrorHandler(self._ignore)
+        self.dpy = self.lib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            sys.exit(f"wine_bench: no X display {display}")
+        self.root = self.lib.XDefaultRootWindow(self.dpy)
+        self.lib.XSelectInput(self.dpy, self.root, self.SUBSTRUCTURE_NOTIFY_MASK)
+        self.lib.XSync(self.dpy, 0)
+        self.fd = self.lib.XConnectionNumber(self.dpy)
+        self.event = (ctypes.c_long * 24)()
+
+    def name(self, window):
+        out = ctypes.c_char_p()
+        if self.lib.XFetchName(self.dpy, window, ctypes.byref(out)) and out.value:
+            return out.value.decode(errors="replace")
+        return ""
+
+    def drain(self):
+        while self.lib.XPending(self.dpy):
+            self.lib.XNextEvent(self.dpy, self.event)
+
+    def wait_map(self, title, timeout):
+        """The time a window called title is mapped; None at the timeout."""
+        end = time.monotonic() + timeout
+        pending = []
+        while True:
+            while self.lib.XPending(self.dpy):
+                self.lib.XNextEvent(self.dpy, self.event)
+                if self.event[0] & 0xFFFFFFFF == self.MAP_NOTIFY:
+                    # type, serial, send_event, display, event, window
+                    pending.append((time.monotonic(), self.event[5]))
+            for i, (t, window) in enumerate(pending):
+                if self.name(window) == title:
+                    del pending[:i + 1]
+                    return t
+            left = end - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([self.fd], [], [], min(left, 0.05))
+
+
+def key(display, keysym):
+    # XTEST, to the window that has the focus: Wine gives its active
+    # window the X focus itself when nothing manages the windows.
+    subprocess.run(["xdotool", "key", keysym], check=True,
+                   env=dict(os.environ, DISPLAY=display))
+
+
+# --- /proc ------------------------------------------------------------------
+
+def cpu_s(pid):
+    """utime + stime of the whole process, in seconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def status(path, name):
+    with open(path) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def threads(pid):
+    """Voluntary and involuntary context switches of each thread:
+    tid -> (its name, switches)."""
+    out = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        path = f"/proc/{pid}/task/{task}"
+        try:
+            with open(f"{path}/comm") as f:
+                name = f.read().strip()
+            out[int(task)] = (name, status(f"{path}/status", "voluntary_ctxt_switches")
+                              + status(f"{path}/status", "nonvoluntary_ctxt_switches"))
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return out
+
+
+def wines(name):
+    """A thread Wine starts in the program's own process (xinput1_4's
+    wine_xinput_hid_update, say): Wine's, not the program's. The game itself
+    starts no thread."""
+    return name.startswith("wine_")
+
+
+def thread_cpu_s(pid, own):
+    """utime + stime of the process's threads that are the program's own
+    (own=True) or Wine's (own=False)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                if wines(f.read().strip()) == own:
+                    continue
+            with open(f"/proc/{pid}/task/{task}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / CLK_TCK
+        except OSError:
+            pass
+    return total
+
+
+def woken(before, after):
+    """Switches between two samples of threads(): a thread born since counts
+    whole, one that ended since is left out (its last count is unknown)."""
+    return {tid: (name, n - before.get(tid, (name, 0))[1]) for tid, (name, n) in after.items()}
+
+
+def switches(pid):
+    return sum(n for _, n in threads(pid).values())
+
+
+def wine_processes(prefix, exclude):
+    """Wine's own processes of this prefix (wineserver, services.exe,
+    explorer.exe, the device drivers): pid -> name."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in exclude:
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+            if f"WINEPREFIX={prefix}".encode() not in env:
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmd = f.read().split(b"\0")[0].decode(errors="replace")
+            found[int(entry)] = os.path.basename(cmd.replace("\\", "/")) or entry
+        except OSError:
+            pass
+    return found
+
+
+def sample_wine(pids):
+    out = {}
+    for pid, name in pids.items():
+        try:
+            out[pid] = (name, cpu_s(pid), threads(pid))
+        except OSError:
+            pass
+    return out
+
+
+def find_exe_process(exe, started_after):
+    """The process running exe: Wine's loader execs itself into it, so it is
+    usually the pid started; found by its command line all the same."""
+    base = os.path.basename(exe).lower()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                args = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
+            if args and args[0].replace("\\", "/").lower().endswith(base):
+                return int(entry)
+        except OSError:
+            pass
+    return None
+
+
+# --- one run of a program ---------------------------------------------------
+
+def run_once(program, title, x, display, prefix, env):
+    """Start program, time it to its window, count its idle wake-ups,
+    play one game (F2, then the end box) and read what it cost."""
+    x.drain()
+    t0 = time.monotonic()
+    proc = subprocess.Popen(["wine", program], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    mapped = x.wait_map(title, 30)
+    if mapped is None:
+        proc.kill()
+        sys.exit(f"wine_bench: no window {title!r} from {program}")
+    startup_ms = (mapped - t0) * 1000
+    pid = find_exe_process(program, t0) or proc.pid
+    wine = wine_processes(prefix, {pid, proc.pid})
+
+    time.sleep(SETTLE_S)
+    a, wa, ta = threads(pid), sample_wine(wine), time.monotonic()
+    time.sleep(IDLE_S)
+    b, wb, tb = threads(pid), sample_wine(wine), time.monotonic()
+    by_thread = woken(a, b)
+    idle = sum(n for name, n in by_thread.values() if not wines(name)) / (tb - ta)
+    idle_wine = sum(n for name, n in by_thread.values() if wines(name)) / (tb - ta)
+    idle_threads = {f"{name} ({tid})": n / (tb - ta) for tid, (name, n) in by_thread.items() if n}
+    wine_idle = {wa[p][0] + f" ({p})": sum(n for _, n in woken(wa[p][2], wb[p][2]).values())
+                 / (tb - ta) for p in wa if p in wb}
+
+    c0, w0, i0 = cpu_s(pid), sample_wine(wine), thread_cpu_s(pid, own=False)
+    s0 = switches(pid)
+    key(display, "F2")
+    g0 = time.monotonic()
+    end = x.wait_map(title, 45)
+    if end is None:
+        proc.kill()
+        sys.exit(f"wine_bench: no end-of-game box from {program}")
+    c1, w1, i1 = cpu_s(pid), sample_wine(wine), thread_cpu_s(pid, own=False)
+    s1 = switches(pid)
+    hwm = status(f"/proc/{pid}/status", "VmHWM")
+    wine_cpu = {w0[p][0] + f" ({p})": w1[p][1] - w0[p][1] for p in w0 if p in w1}
+    proc.kill()
+    try:
+        os.kill(pid, 9)
+    except OSError:
+        pass
+    proc.wait()
+    time.sleep(0.5)  # its windows gone before the next program maps its own
+    return {"startup_ms": startup_ms, "idle_per_s": idle, "idle_threads": idle_threads,
+            "idle_wine_in_process": idle_wine, "cpu_wine_in_process": i1 - i0,
+            "wine_idle": wine_idle,
+            "game_s": end - g0, "cpu_s": c1 - c0, "switches": s1 - s0,
+            "hwm_kb": hwm, "wine_cpu": wine_cpu}
+
+
+def med(runs, key_):
+    return statistics.median(r[key_] for r in runs)
+
+
+def merged(runs, key_):
+    """Wine's processes by name (their pids change when Wine restarts one):
+    the median over the runs of each name's figure."""
+    byname = {}
+    for r in runs:
+        seen = {}
+        for label, v in r[key_].items():
+            name = label.rsplit(" (", 1)[0]
+            seen[name] = seen.get(name, 0) + v
+        for name, v in seen.items():
+            byname.setdefault(name, []).append(v)
+    return {n: statistics.median(v) for n, v in sorted(byname.items())}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    envfile = os.path.join(build, "wine", "env")
+    env = dict(os.environ)
+    with open(envfile) as f:
+        for m in re.finditer(r"^export (\w+)='?([^'\n]*)'?$", f.read(), re.M):
+            env[m.group(1)] = m.group(2)
+    env.pop("WAYLAND_DISPLAY", None)
+    display, prefix = env["DISPLAY"], env["WINEPREFIX"]
+    game = os.path.join(build, "spindart.exe")
+    bare = os.path.join(build, "bench", "windows", "bare_window.exe")
+    runs_n = int(os.environ.get("SPINDART_BENCH_WINE_RUNS", "3"))
+    x = X(display)
+    wine_version = subprocess.run(["wine", "--version"], env=env, capture_output=True,
+                                  text=True).stdout.strip()
+    print(f"{wine_version}, display {display}, load average "
+          f"{open('/proc/loadavg').read().split()[0]} at the start")
+
+    # The first program after Wine comes up pays for Wine's own first
+    # loads (a second or so here): one start of each, not counted, so that
+    # neither program's first run carries it.
+    for program, title in ((game, "Spindart"), (bare, "BareWindow")):
+        x.drain()
+        proc = subprocess.Popen(["wine", program], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        x.wait_map(title, 30)
+        pid = find_exe_process(program, 0)
+        proc.kill()
+        if pid:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        proc.wait()
+        time.sleep(0.5)
+
+    games, bares = [], []
+    for i in range(runs_n):
+        # In turn, so a change of load falls on both alike.
+        games.append(run_once(game, "Spindart", x, display, prefix, env))
+        bares.append(run_once(bare, "BareWindow", x, display, prefix, env))
+        for label, r in (("game", games[-1]), ("bare", bares[-1])):
+            print(f"run {i + 1} {label}: start-up {r['startup_ms']:.1f} ms, "
+                  f"idle {r['idle_per_s']:.2f} wake-ups/s, play {r['game_s']:.3f} s, "
+                  f"CPU {r['cpu_s'] * 1000:.0f} ms, {r['switches']} switches, "
+                  f"VmHWM {r['hwm_kb']} kB", flush=True)
+            for thread, rate in r["idle_threads"].items():
+                print(f"    idle, thread {thread}: {rate:.2f} wake-ups/s")
+
+    load_end = open("/proc/loadavg").read().split()[0]
+    g_cpu, b_cpu = med(games, "cpu_s"), med(bares, "cpu_s")
+    g_len, b_len = med(games, "game_s"), med(bares, "game_s")
+    g_frame = g_cpu / GAME_FRAMES * 1e6
+    b_frame = b_cpu / GAME_FRAMES * 1e6
+    g_pct, b_pct = g_cpu / g_len * 100, b_cpu / b_len * 100
+    g_hwm, b_hwm = med(games, "hwm_kb"), med(bares, "hwm_kb")
+    g_up, b_up = med(games, "startup_ms"), med(bares, "startup_ms")
+    g_idle, b_idle = med(games, "idle_per_s"), med(bares, "idle_per_s")
+    g_wake = med(games, "switches") / GAME_FRAMES
+    b_wake = med(bares, "switches") / GAME_FRAMES
+
+    def goal(name, value, limit, shown):
+        print(f"  {name:<44} {shown:<34} goal {limit:<10} "
+              f"{'met' if value else 'not met'}")
+
+    print(f"\nWindows under Wine, medians of {runs_n} runs each "
+          f"(load average {load_end} at the end):")
+    goal("CPU a frame, game / bare window", g_frame / b_frame <= 1.3, "<= 1.3",
+         f"{g_frame:.1f} / {b_frame:.1f} us: {g_frame / b_frame:.2f}")
+    goal("CPU over a game, game / bare window", g_pct / b_pct <= 1.3, "<= 1.3",
+         f"{g_pct:.2f} / {b_pct:.2f} % of a core: {g_pct / b_pct:.2f}")
+    goal("peak memory, game / bare window", g_hwm / b_hwm <= 1.2, "<= 1.2",
+         f"{g_hwm:.0f} / {b_hwm:.0f} kB: {g_hwm / b_hwm:.2f}")
+    goal("start-up to the window mapped, game / bare", g_up / b_up <= 1.2, "<= 1.2",
+         f"{g_up:.1f} / {b_up:.1f} ms: {g_up / b_up:.2f}")
+    goal("idle wake-ups, the game's own thread", g_idle == 0, "0 a second",
+         f"{g_idle:.2f} a second (bare {b_idle:.2f})")
+    print(f"  {'idle wake-ups, Wine threads in the process':<44} "
+          f"{med(games, 'idle_wine_in_process'):.2f} / "
+          f"{med(bares, 'idle_wine_in_process'):.2f} a second, game / bare")
+    print(f"  {'game length, F2 to the box, game / bare':<44} {g_len:.3f} / {b_len:.3f} s")
+    print(f"  {'wake-ups a frame, game / bare window':<44} {g_wake:.2f} / {b_wake:.2f}")
+    print(f"  {'game under Wine / on X11 (README, other run)':<44} "
+          f"{g_frame:.1f} / {LINUX_X11_US_A_FRAME} us a frame: "
+          f"{g_frame / LINUX_X11_US_A_FRAME:.2f}; "
+          f"{g_pct:.2f} / {LINUX_X11_PERCENT_OF_A_CORE} % of a core: "
+          f"{g_pct / LINUX_X11_PERCENT_OF_A_CORE:.2f}")
+    print("  pacing: not measured here (no frame can be seen from outside the game)")
+    print("\nWhat Wine adds, not counted as the program's (medians):")
+    print(f"  Wine's threads in the program's own process, over a game: "
+          f"{med(games, 'cpu_wine_in_process') * 1000:.0f} ms CPU (game), "
+          f"{med(bares, 'cpu_wine_in_process') * 1000:.0f} ms (bare window); "
+          "inside the CPU figures above")
+    for label, runs in (("game", games), ("bare window", bares)):
+        cpu = merged(runs, "wine_cpu")
+        idle = merged(runs, "wine_idle")
+        total = sum(cpu.values())
+        print(f"  during a {label}'s 30 s: {total * 1000:.0f} ms CPU "
+              f"({total / GAME_FRAMES * 1e6:.1f} us a frame)")
+        for name in cpu:
+            print(f"    {name:<20} {cpu[name] * 1000:7.0f} ms CPU, "
+                  f"idle {idle.get(name, 0):.2f} wake-ups a second")
+
+
+if __name__ == "__main__":
+    main()
