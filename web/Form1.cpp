@@ -4,6 +4,7 @@
 #include "game/GameClock.h"
 #include "game/Playfield.h"
 #include "game/SteeringKeys.h"
+#include "midend/FormParts.h"
 #include "midend/FrameDrawing.h"
 #include "web/Gamepad.h"
 #include "web/KeyMap.h"
@@ -149,20 +150,12 @@ void TForm1::FormKeyUp(std::uint16_t &Key, TShiftState)
 
 void TForm1::SetCaption(TStatusItem item, std::string_view text)
 {
-    switch (item) {
-    case TStatusItem::N01: N01.SetCaption(text); break;
-    case TStatusItem::N02: N02.SetCaption(text); break;
-    case TStatusItem::N03: N03.SetCaption(text); break;
-    }
+    StatusItem(*this, item).SetCaption(text);
 }
 
 void TForm1::SetEnabled(TSwitch what, bool enabled)
 {
-    switch (what) {
-    case TSwitch::New1: New1.SetEnabled(enabled); break;
-    case TSwitch::Timer1: Timer1.SetEnabled(enabled); break;
-    case TSwitch::Timer2: Timer2.SetEnabled(enabled); break;
-    }
+    SetPartEnabled(*this, what, enabled);
 }
 
 // A page cannot wait for the player inside a handler: the box opens and this

@@ -73,6 +73,9 @@ TEST_F(FocusLoss, LetsGoOnlyOfWhatIsHeld)
 TEST_F(FocusLoss, KeepingTheFocusChangesNothing)
 {
     form.New1Click();
+    // The frames are stepped by hand: on a busy machine the real 30 ms tick
+    // could come in during processEvents and add a fourth turn.
+    form.Timer1->SetEnabled(false);
     press(Qt::Key_Left);
     for (int frame = 0; frame < 3; ++frame)
         form.Timer1Timer();
