@@ -3,7 +3,26 @@
 #include "midend/WholeScale.h"
 #include "web/Page.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The enabled timers, in the order they were enabled.
+std::vector<TTimer *> &running()
+{
+    static std::vector<TTimer *> timers;
+    return timers;
+}
+
+// Dues closer than this are one instant: two timers started in one handler
+// are microseconds apart.
+constexpr double kSameInstantMs = 1.0;
+
+}  // namespace
 
 void TMenuItem::SetCaption(std::string_view caption)
 {
@@ -30,19 +49,41 @@ void TTimer::SetEnabled(bool enabled)
 {
     if (Enabled() == enabled)
         return;
+    auto &timers = running();
     if (enabled) {
+        started_ = emscripten_get_now();
+        ticks_ = 0;
         id_ = emscripten_set_interval(&TTimer::tick, interval_, this);
+        timers.push_back(this);
     } else {
         emscripten_clear_interval(id_);
         id_ = 0;
+        timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
     }
+}
+
+void TTimer::run()
+{
+    ++ticks_;
+    onTimer_();
 }
 
 void TTimer::tick(void *timer)
 {
     auto *self = static_cast<TTimer *>(timer);
+    if (!self->Enabled())
+        return;
+    // Its tick already ran, first of a tie, from the other timer's.
+    if (self->nextDue() > emscripten_get_now() + self->interval_ / 2.0)
+        return;
+    const double due = self->nextDue();
+    const std::vector<TTimer *> earlier(
+        running().begin(), std::find(running().begin(), running().end(), self));
+    for (TTimer *other : earlier)
+        if (other->Enabled() && std::abs(other->nextDue() - due) < kSameInstantMs)
+            other->run();
     if (self->Enabled())
-        self->onTimer_();
+        self->run();
 }
 
 TImage::TImage(int width, int height, bool visible)

@@ -41,6 +41,11 @@ private:
 // tick is one step, as on a busy desktop. Held keys were let go when the
 // tab was hidden; the box, if the time ran out meanwhile, waits for the
 // player's return.
+//
+// Ticks of two timers that fall due at the same instant run in the order
+// the timers were started, as the game starts them: frames before seconds.
+// The browser would run the one it scheduled first, which at 30 s is the
+// clock's, and a game would end one frame short of its 1000.
 class TTimer {
 public:
     TTimer(int intervalMs, std::function<void()> onTimer)
@@ -57,10 +62,14 @@ public:
 
 private:
     static void tick(void *timer);
+    double nextDue() const { return started_ + static_cast<double>(ticks_ + 1) * interval_; }
+    void run();
 
     int interval_;
     std::function<void()> onTimer_;
     long id_ = 0;
+    double started_ = 0;  // ms, when it was last enabled
+    long ticks_ = 0;      // since then
 };
 
 // A picture control: no picture until its canvas is first asked for, then

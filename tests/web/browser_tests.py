@@ -319,12 +319,12 @@ class virtual_time(PageCase):
         p = self.page
         started = time.monotonic()
         self.start_paused()
-        # Every frame that falls due before the clock's 30th second: the
-        # one due at the same instant as that second comes after it (the
-        # browser runs the timer set first), and the game is over by then.
-        last_frame = (GAME_SECONDS * SECOND_MS - 1) // FRAME_MS
+        # Every frame due up to the clock's 30th second, the one due at the
+        # same instant as that second included: the frame timer was started
+        # first, so its tick runs first, and then the game is over.
+        last_frame = GAME_SECONDS * SECOND_MS // FRAME_MS
         p.advance(GAME_SECONDS * SECOND_MS - FRAME_MS)
-        self.assertEqual(self.frames(), last_frame)
+        self.assertEqual(self.frames(), last_frame - 1)
         self.assertEqual(self.caption("N03"), "1")
         self.assertFalse(self.box_open())
         p.advance(FRAME_MS)
