@@ -42,12 +42,19 @@ TPixelPicture::TPixelPicture(int width, int height, TPixelFormat format)
 {
 }
 
+void TPixelPicture::Prepare()
+{
+    if (bits_.empty())
+        bits_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                     format_(kNewBitmap));
+}
+
 TCanvas &TPixelPicture::Canvas()
 {
-    if (!HasPicture()) {
-        const std::uint32_t white = format_(kNewBitmap);
-        bits_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), white);
-        plain_ = white;
+    if (!exists_) {
+        Prepare();
+        exists_ = true;
+        plain_ = format_(kNewBitmap);
         ink_ = {};
         changed_ = Whole();
     }

@@ -37,7 +37,11 @@ public:
     TPixelPicture(int width, int height, TPixelFormat format);
 
     TCanvas &Canvas() override;
-    bool HasPicture() const { return !bits_.empty(); }
+    bool HasPicture() const { return exists_; }
+    // Takes and writes the picture's memory ahead of its first use, while
+    // the program has time to spare, so that the first frame does not wait
+    // on it. It is not yet a picture: that is still made by Canvas.
+    void Prepare();
     // Valid once the picture exists.
     TPixels Pixels();
     TRect Whole() const { return {0, 0, width_, height_}; }
@@ -72,7 +76,8 @@ private:
     int width_;
     int height_;
     TPixelFormat format_;
-    std::vector<std::uint32_t> bits_;
+    std::vector<std::uint32_t> bits_;   // white until the picture exists
+    bool exists_ = false;
     std::optional<std::uint32_t> plain_;  // the colour outside ink_, when known
     TRect ink_{};                         // drawn in since the last whole clear
     TRect changed_{};                     // written since TakeChanged

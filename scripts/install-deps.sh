@@ -26,11 +26,11 @@ windows=(
 
 # The browser's front end, its tests and its bench: Debian's emscripten (its
 # JavaScript tools need node's acorn), node to run the suites, Chromium and
-# a DevTools client for the page, a Japanese font for the box, and Pillow to
-# read screenshots.
+# a DevTools client for the page, a Japanese font for the box, Pillow to
+# read screenshots, and librsvg to draw the page's large icons.
 web_packages=(
     cmake ninja-build make googletest emscripten nodejs node-acorn
-    chromium python3 python3-websocket python3-pil fonts-ipafont-gothic
+    chromium python3 python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
 )
 
 packages=(

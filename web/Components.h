@@ -84,6 +84,8 @@ public:
     TCanvas &Canvas() override;
     bool HasPicture() const { return picture_.HasPicture(); }
     TPixelPicture &Picture() { return picture_; }
+    // Readies the picture's memory, showing nothing (see TPixelPicture).
+    void Prepare() { picture_.Prepare(); }
 
     // The screen's scale may have changed: size the canvas for it.
     void FitToScale();

@@ -125,6 +125,10 @@ void TForm1::FormCreate()
 void TForm1::New1Click()
 {
     StartGame(state, *this);
+    // The first frame is due a whole interval from now: the pictures' memory
+    // is readied meanwhile, not in that frame (the first game's only).
+    bg.Prepare();
+    fg.Prepare();
 }
 
 void TForm1::Timer1Timer()

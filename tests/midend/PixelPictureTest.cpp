@@ -93,7 +93,9 @@ TEST(PixelPicture, EveryFrameIsTheShapesDrawnAfreshAndItsChangedBoxHoldsEveryCha
 TEST(PixelPicture, IsWhiteUntilDrawnAndAStillFrameChangesOnlyWhereItDraws)
 {
     TPixelPicture p(8, 6, RgbaPixel);
+    EXPECT_FALSE(p.HasPicture());
     p.Canvas();
+    EXPECT_TRUE(p.HasPicture());
     for (std::uint32_t pixel : bitsOf(p))
         EXPECT_EQ(pixel, RgbaPixel(0xFFFFFF));
     EXPECT_EQ(p.TakeChanged(), p.Whole());
@@ -109,6 +111,30 @@ TEST(PixelPicture, IsWhiteUntilDrawnAndAStillFrameChangesOnlyWhereItDraws)
     c.SetBrushColor(clBlack);
     c.FillRect(c.ClipRect());
     EXPECT_EQ(p.TakeChanged(), (TRect{2, 1, 5, 4})) << "a clear writes only what was drawn";
+}
+
+// Readying the memory ahead makes no picture and no change; the picture
+// made afterwards is the same new white one, whole, as without it.
+TEST(PixelPicture, ReadiedAheadIsStillNoPictureUntilItsCanvasIsAskedFor)
+{
+    TPixelPicture p(8, 6, RgbaPixel);
+    p.Prepare();
+    EXPECT_FALSE(p.HasPicture());
+    EXPECT_TRUE(IsEmpty(p.TakeChanged()));
+
+    p.Canvas();
+    EXPECT_TRUE(p.HasPicture());
+    EXPECT_EQ(p.TakeChanged(), p.Whole());
+    for (std::uint32_t pixel : bitsOf(p))
+        EXPECT_EQ(pixel, RgbaPixel(0xFFFFFF));
+
+    // Once drawn in, readying again leaves the picture as it is.
+    TCanvas &c = p.Canvas();
+    c.SetBrushColor(clBlack);
+    c.FillRect(c.ClipRect());
+    p.Prepare();
+    for (std::uint32_t pixel : bitsOf(p))
+        EXPECT_EQ(pixel, RgbaPixel(clBlack));
 }
 
 struct TScaleCase {
