@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import chromium  # noqa: E402
 
-RUNS = 3
+RUNS = 5
 PLAY_SECONDS = 4
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -96,6 +96,10 @@ def main():
     game_server, bare_server = chromium.Site(site), chromium.Site(bare)
     runs = {"game": [], "bare": []}
     try:
+        # One uncounted start of each first: the first browser started after
+        # a while waits on the disk, whichever page it opens.
+        measure(bare_server.url, "")
+        measure(game_server.url, GAME_PROBE)
         for _ in range(RUNS):
             runs["bare"].append(measure(bare_server.url, ""))
             runs["game"].append(measure(game_server.url, GAME_PROBE))
