@@ -123,7 +123,7 @@ WINDOWS_BENCH ?= build-windows-bench
 bench-windows: deps-windows
 	cmake --preset windows -B $(WINDOWS_BENCH) -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(WINDOWS_BENCH) --target spindart bare_window
+	cmake --build $(WINDOWS_BENCH) --target spindart bare_window pace_watch PaceProbe
 	@# A Wine left up by a run cut short would refuse a second server.
 	scripts/wine-prefix.sh down $(WINDOWS_BENCH)
 	scripts/wine-prefix.sh up $(WINDOWS_BENCH)

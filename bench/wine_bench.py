@@ -1,15 +1,20 @@
 #!/usr/bin/python3
 """The Windows program under Wine against a bare Win32 window under the same
 Wine, in one run: CPU a frame and over a game, peak memory, start-up to the
-first window, idle wake-ups; and the game's CPU beside the Linux figure of
-bench/README.md.
+first window, idle wake-ups, the frames' pacing; and the game's CPU beside
+the Linux figure of bench/README.md.
 
     bench/wine_bench.py BUILD      (BUILD: the Windows bench build folder,
                                     its Wine up: scripts/wine-prefix.sh)
 
-Everything is read from outside: /proc for CPU, memory and context
-switches, the X server (libX11 through ctypes, no module to install) for
-when a window is mapped. Keys go in through the X server, as a player's do.
+Everything but the pacing is read from outside: /proc for CPU, memory and
+context switches, the X server (libX11 through ctypes, no module to install)
+for when a window is mapped. Keys go in through the X server, as a player's
+do. Each frame's time comes from inside the program's process, from a hook
+DLL put on its thread once its idle wake-ups are counted
+(bench/windows/PaceProbe.cpp, brought in by pace_watch.exe), in both
+programs alike. The programs run as shipped: stripped, as
+scripts/windows-package.sh strips the download's.
 SPINDART_BENCH_WINE_RUNS sets the runs of each program (3).
 """
 import ctypes
@@ -23,6 +28,7 @@ import sys
 import time
 
 FRAME_S = 0.030
+FRAME_MS = FRAME_S * 1000
 GAME_FRAMES = 1000          # a 30 s game at 30 ms; the bare window counts its own
 IDLE_S = 5.0                # wake-ups counted over this, the window open, no game
 SETTLE_S = 1.0              # after mapping, before counting: start-up's tail
@@ -219,11 +225,49 @@ def find_exe_process(exe, started_after):
     return None
 
 
+# --- the frames' pacing -------------------------------------------------------
+
+def percentile(values, p):
+    """The nearest-rank percentile, as bench/PacingBench.cpp takes it."""
+    ordered = sorted(values)
+    if not ordered:
+        return 0.0
+    rank = max(1, min(len(ordered), -(-len(ordered) * p // 100)))
+    return ordered[int(rank) - 1]
+
+
+class Pacing:
+    """pace_watch.exe beside a program: hooked before F2, and once the
+    program's box is up, the intervals between its frames (the game's) or
+    its WM_TIMER ticks (the bare window's), in ms."""
+
+    def __init__(self, watch, probe, title, env):
+        self.proc = subprocess.Popen(["wine", watch, title, probe], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 30)
+        line = self.proc.stdout.readline().strip() if ready else ""
+        if line != "hooked":
+            self.proc.kill()
+            sys.exit(f"wine_bench: pace_watch did not hook {title!r}: {line!r} "
+                     f"{self.proc.stderr.read()}")
+
+    def intervals(self, series):
+        out, err = self.proc.communicate(timeout=30)
+        for line in out.splitlines():
+            name, _, values = line.partition(":")
+            if name.split()[0] == series:
+                return int(name.split()[1]), [float(v) / 1000 for v in values.split()]
+        sys.exit(f"wine_bench: no {series} from pace_watch: {err}")
+
+
 # --- one run of a program ---------------------------------------------------
 
-def run_once(program, title, x, display, prefix, env):
+def run_once(program, title, x, display, prefix, env, pace):
     """Start program, time it to its window, count its idle wake-ups,
-    play one game (F2, then the end box) and read what it cost."""
+    play one game (F2, then the end box) and read what it cost, and what
+    its frames' pacing was: pace is (pace_watch.exe, PaceProbe.dll, which
+    series counts the program's frames)."""
     x.drain()
     t0 = time.monotonic()
     proc = subprocess.Popen(["wine", program], env=env, stdin=subprocess.DEVNULL,
@@ -247,6 +291,7 @@ def run_once(program, title, x, display, prefix, env):
     wine_idle = {wa[p][0] + f" ({p})": sum(n for _, n in woken(wa[p][2], wb[p][2]).values())
                  / (tb - ta) for p in wa if p in wb}
 
+    pacing = Pacing(pace[0], pace[1], title, env)
     c0, w0, i0 = cpu_s(pid), sample_wine(wine), thread_cpu_s(pid, own=False)
     s0 = switches(pid)
     key(display, "F2")
@@ -259,6 +304,7 @@ def run_once(program, title, x, display, prefix, env):
     s1 = switches(pid)
     hwm = status(f"/proc/{pid}/status", "VmHWM")
     wine_cpu = {w0[p][0] + f" ({p})": w1[p][1] - w0[p][1] for p in w0 if p in w1}
+    frames, intervals = pacing.intervals(pace[2])
     proc.kill()
     try:
         os.kill(pid, 9)
@@ -270,7 +316,11 @@ def run_once(program, title, x, display, prefix, env):
             "idle_wine_in_process": idle_wine, "cpu_wine_in_process": i1 - i0,
             "wine_idle": wine_idle,
             "game_s": end - g0, "cpu_s": c1 - c0, "switches": s1 - s0,
-            "hwm_kb": hwm, "wine_cpu": wine_cpu}
+            "hwm_kb": hwm, "wine_cpu": wine_cpu,
+            "frames": frames, "interval_mean_ms": statistics.fmean(intervals),
+            "interval_p99_ms": percentile(intervals, 99),
+            "interval_median_ms": statistics.median(intervals),
+            "interval_max_ms": max(intervals)}
 
 
 def med(runs, key_):
@@ -302,8 +352,22 @@ def main():
             env[m.group(1)] = m.group(2)
     env.pop("WAYLAND_DISPLAY", None)
     display, prefix = env["DISPLAY"], env["WINEPREFIX"]
-    game = os.path.join(build, "spindart.exe")
-    bare = os.path.join(build, "bench", "windows", "bare_window.exe")
+    # As shipped: the download's program is stripped, and an unstripped
+    # one would map its debugging sections too (Wine reads a MinGW image's
+    # sections into memory whole).
+    shipped = os.path.join(build, "wine-bench")
+    os.makedirs(shipped, exist_ok=True)
+    built = {"spindart.exe": os.path.join(build, "spindart.exe"),
+             "bare_window.exe": os.path.join(build, "bench", "windows", "bare_window.exe"),
+             "pace_watch.exe": os.path.join(build, "bench", "windows", "pace_watch.exe"),
+             "PaceProbe.dll": os.path.join(build, "bench", "windows", "PaceProbe.dll")}
+    for name, path in built.items():
+        subprocess.run(["x86_64-w64-mingw32-strip", "--strip-all", "-o",
+                        os.path.join(shipped, name), path], check=True)
+    game = os.path.join(shipped, "spindart.exe")
+    bare = os.path.join(shipped, "bare_window.exe")
+    watch = os.path.join(shipped, "pace_watch.exe")
+    probe = os.path.join(shipped, "PaceProbe.dll")
     runs_n = int(os.environ.get("SPINDART_BENCH_WINE_RUNS", "3"))
     x = X(display)
     wine_version = subprocess.run(["wine", "--version"], env=env, capture_output=True,
@@ -332,13 +396,18 @@ def main():
     games, bares = [], []
     for i in range(runs_n):
         # In turn, so a change of load falls on both alike.
-        games.append(run_once(game, "Spindart", x, display, prefix, env))
-        bares.append(run_once(bare, "BareWindow", x, display, prefix, env))
+        games.append(run_once(game, "Spindart", x, display, prefix, env,
+                              (watch, probe, "frames")))
+        bares.append(run_once(bare, "BareWindow", x, display, prefix, env,
+                              (watch, probe, "ticks")))
         for label, r in (("game", games[-1]), ("bare", bares[-1])):
             print(f"run {i + 1} {label}: start-up {r['startup_ms']:.1f} ms, "
                   f"idle {r['idle_per_s']:.2f} wake-ups/s, play {r['game_s']:.3f} s, "
                   f"CPU {r['cpu_s'] * 1000:.0f} ms, {r['switches']} switches, "
-                  f"VmHWM {r['hwm_kb']} kB", flush=True)
+                  f"VmHWM {r['hwm_kb']} kB; {r['frames']} frames, interval mean "
+                  f"{r['interval_mean_ms']:.3f}, median {r['interval_median_ms']:.3f}, "
+                  f"p99 {r['interval_p99_ms']:.3f}, largest {r['interval_max_ms']:.3f} ms",
+                  flush=True)
             for thread, rate in r["idle_threads"].items():
                 print(f"    idle, thread {thread}: {rate:.2f} wake-ups/s")
 
@@ -380,7 +449,21 @@ def main():
           f"{g_frame / LINUX_X11_US_A_FRAME:.2f}; "
           f"{g_pct:.2f} / {LINUX_X11_PERCENT_OF_A_CORE} % of a core: "
           f"{g_pct / LINUX_X11_PERCENT_OF_A_CORE:.2f}")
-    print("  pacing: not measured here (no frame can be seen from outside the game)")
+    frames = med(games, "frames")
+    mean, p99 = med(games, "interval_mean_ms"), med(games, "interval_p99_ms")
+    goal("pacing: frames in a game", frames == GAME_FRAMES, f"{GAME_FRAMES}",
+         f"{frames:.0f} (bare window's ticks {med(bares, 'frames'):.0f})")
+    # As on Linux (bench/run.py): within 0.5 %. Over 999 intervals the mean
+    # is the last frame's time less the first's; a first frame that comes a
+    # few ms late (it makes both pictures and paints the window whole) moves
+    # it by a few thousandths of a ms.
+    goal("pacing: interval between frames, mean", abs(mean - FRAME_MS) <= FRAME_MS * 0.005,
+         "30 ms, 0.5 %", f"{mean:.3f} ms (bare {med(bares, 'interval_mean_ms'):.3f})")
+    goal("pacing: interval between frames, p99", p99 <= 32, "<= 32 ms",
+         f"{p99:.3f} ms (bare {med(bares, 'interval_p99_ms'):.3f})")
+    print(f"  {'pacing: median / largest interval, game':<44} "
+          f"{med(games, 'interval_median_ms'):.3f} / {med(games, 'interval_max_ms'):.3f} ms "
+          f"(bare {med(bares, 'interval_median_ms'):.3f} / {med(bares, 'interval_max_ms'):.3f})")
     print("\nWhat Wine adds, not counted as the program's (medians):")
     print(f"  Wine's threads in the program's own process, over a game: "
           f"{med(games, 'cpu_wine_in_process') * 1000:.0f} ms CPU (game), "

@@ -174,7 +174,7 @@ void TForm1::Show(int how)
     SetForegroundWindow(handle_);
     if (!pads_) {
         padTimer_ = std::make_unique<TWindowPadTimer>(handle_);
-        pads_ = std::make_unique<TPadWatch>(xinput_, *padTimer_,
+        pads_ = std::make_unique<TPadWatch>(xinput_, controllers_, *padTimer_,
                                             [this](const TPadEvent &e) { controls_.Pad(e); });
         pads_->Shown();
     }

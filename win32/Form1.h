@@ -88,6 +88,7 @@ private:
     bool closeAfterMessage_ = false;
     // The pads, from the first show until the window goes.
     TXInputDll xinput_;
+    TRawInputControllers controllers_;
     std::unique_ptr<TWindowPadTimer> padTimer_;
     std::unique_ptr<TPadWatch> pads_;
 };

@@ -42,6 +42,37 @@ DWORD TXInputDll::GetState(DWORD slot, XINPUT_STATE &state)
     return Present() ? getState_(slot, &state) : ERROR_DEVICE_NOT_CONNECTED;
 }
 
+bool IsGameController(const RID_DEVICE_INFO &info)
+{
+    constexpr USHORT kGenericDesktop = 0x01, kJoystick = 0x04, kGamepad = 0x05;
+    return info.dwType == RIM_TYPEHID && info.hid.usUsagePage == kGenericDesktop
+           && (info.hid.usUsage == kJoystick || info.hid.usUsage == kGamepad);
+}
+
+bool TRawInputControllers::AnyPlugged() const
+{
+    UINT count = 0;
+    if (GetRawInputDeviceList(nullptr, &count, sizeof(RAWINPUTDEVICELIST)) != 0)
+        return false;
+    std::vector<RAWINPUTDEVICELIST> devices(count);
+    // A device may arrive between the two calls; the next change looks again.
+    const UINT got = GetRawInputDeviceList(devices.data(), &count, sizeof(RAWINPUTDEVICELIST));
+    if (got == static_cast<UINT>(-1))
+        return false;
+    for (UINT i = 0; i < got; ++i) {
+        if (devices[i].dwType != RIM_TYPEHID)
+            continue;
+        RID_DEVICE_INFO info{};
+        info.cbSize = sizeof info;
+        UINT size = sizeof info;
+        if (GetRawInputDeviceInfoW(devices[i].hDevice, RIDI_DEVICEINFO, &info, &size)
+                != static_cast<UINT>(-1)
+            && IsGameController(info))
+            return true;
+    }
+    return false;
+}
+
 TPadSnapshot SnapshotOf(const XINPUT_GAMEPAD &pad)
 {
     const auto down = [&](WORD button) { return (pad.wButtons & button) != 0; };
@@ -116,8 +147,13 @@ void TPadWatch::TimerTicked()
 
 void TPadWatch::look()
 {
-    const bool connected = pads_.Look();
-    const bool keep = source_.Present() && when_.KeepLooking(timer_.NowMs(), connected);
+    if (!controllerSeen_)
+        controllerSeen_ = controllers_.AnyPlugged();
+    // Before that, the grace after a device change is spent asking the list
+    // again: Windows may list a new controller a moment after it says so.
+    const bool connected = controllerSeen_ && pads_.Look();
+    const bool keep = (!controllerSeen_ || source_.Present())
+                      && when_.KeepLooking(timer_.NowMs(), connected);
     if (keep == looking_)
         return;
     looking_ = keep;

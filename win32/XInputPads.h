@@ -10,6 +10,12 @@
 // Nothing is looked at while no pad is connected. Windows says when a
 // device arrives (WM_DEVICECHANGE); from then on the pads are looked at on
 // a short timer, for as long as one is connected.
+//
+// XInput itself is opened only once Windows lists a game controller: the
+// DLL brings the HID and device-setup libraries and a thread of its own
+// with it (about 1.5 MB under Wine), which a keyboard player's game would
+// carry for nothing. The list is user32's raw-input one, which needs none
+// of them.
 #pragma once
 
 #include "midend/Controls.h"
@@ -33,9 +39,8 @@ public:
     virtual DWORD GetState(DWORD slot, XINPUT_STATE &state) = 0;
 };
 
-// xinput1_4.dll, opened on the first look rather than at start-up (it
-// brings the HID and device-setup libraries with it, which a keyboard
-// player never needs before the window shows), then kept.
+// xinput1_4.dll, opened on the first look rather than at start-up, then
+// kept.
 class TXInputDll final : public TXInputSource {
 public:
     TXInputDll() = default;
@@ -52,6 +57,24 @@ private:
     mutable bool opened_ = false;
     mutable HMODULE dll_ = nullptr;
     mutable TGetState getState_ = nullptr;
+};
+
+// Whether any game controller is plugged in, asked without opening XInput.
+class TControllerList {
+public:
+    virtual ~TControllerList() = default;
+    virtual bool AnyPlugged() const = 0;
+};
+
+// A raw-input device that XInput may serve: a HID joystick or gamepad
+// (generic desktop page, usage 4 or 5). Xbox pads on their own driver are
+// listed so too, through the HID device Windows gives them for DirectInput.
+bool IsGameController(const RID_DEVICE_INFO &info);
+
+// The controllers in user32's raw-input device list (GetRawInputDeviceList).
+class TRawInputControllers final : public TControllerList {
+public:
+    bool AnyPlugged() const override;
 };
 
 // A pad's controls as the shared rules read them: the right trigger's
@@ -118,11 +141,14 @@ public:
 
 // A window's pads: looks once when the window has shown (a pad plugged in
 // before the game started), again whenever a device comes or goes, and on
-// the timer only while a pad is connected or one may be about to be.
+// the timer only while a pad is connected or one may be about to be. Until
+// a controller has been listed, a look asks the controller list alone and
+// leaves XInput closed.
 class TPadWatch {
 public:
-    TPadWatch(TXInputSource &source, TPadTimer &timer, TXInputPads::TSink sink)
-        : source_(source), timer_(timer), pads_(source, std::move(sink))
+    TPadWatch(TXInputSource &source, const TControllerList &controllers, TPadTimer &timer,
+              TXInputPads::TSink sink)
+        : source_(source), controllers_(controllers), timer_(timer), pads_(source, std::move(sink))
     {
     }
     void Shown() { look(); }
@@ -135,10 +161,12 @@ private:
     void look();
 
     TXInputSource &source_;
+    const TControllerList &controllers_;
     TPadTimer &timer_;
     TXInputPads pads_;
     TPadLooking when_;
     bool looking_ = false;
+    bool controllerSeen_ = false;  // from then on XInput is asked
 };
 
 // The real window's timer (SetTimer on the window, id kPadTimerId) and

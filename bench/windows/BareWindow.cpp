@@ -6,6 +6,12 @@
 // bench/wine_bench.py drives it exactly as it drives the game, and whatever
 // the game costs beyond this is the game's own. Idle otherwise: before F2 and
 // after the box nothing wakes it.
+//
+// What any window of this kind shows and declares, it has as the game has
+// it: the menu bar's captions, the box's text (its Japanese wants a font
+// with those glyphs, which Windows and Wine load when the box first shows)
+// and the manifest (BareWindow.rc: the common controls 6 that draw the
+// box's button, and the DPI awareness).
 #include <windows.h>
 
 namespace {
@@ -33,7 +39,9 @@ void tick(HWND window)
     if (++ticks == kTicks) {
         KillTimer(window, kTickTimer);
         running = false;
-        MessageBoxW(window, L"1000 ticks.", kTitle, MB_OK);
+        // The end-of-game text for a score of 0, as the box lays it out.
+        MessageBoxW(window, L"\u6642\u9593\u5207\u308C\uFF5E\r\n\r\nYour Score:0", kTitle,
+                    MB_OK);
     }
 }
 

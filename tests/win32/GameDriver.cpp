@@ -7,6 +7,7 @@
 // Prints one line a check ("ok", "FAIL" or "SKIP" with the reason) and
 // exits 1 when any check failed.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +117,26 @@ HWND driverWindow()
                                120, nullptr, nullptr, c.hInstance, nullptr);
     }();
     return window;
+}
+
+// Whether this Wine lists a HID joystick or gamepad: the game opens XInput
+// only then.
+bool controllerListed()
+{
+    UINT count = 0;
+    GetRawInputDeviceList(nullptr, &count, sizeof(RAWINPUTDEVICELIST));
+    std::vector<RAWINPUTDEVICELIST> devices(count);
+    count = GetRawInputDeviceList(devices.data(), &count, sizeof(RAWINPUTDEVICELIST));
+    for (UINT i = 0; i < count && count != static_cast<UINT>(-1); ++i) {
+        RID_DEVICE_INFO info{};
+        info.cbSize = sizeof info;
+        UINT size = sizeof info;
+        if (GetRawInputDeviceInfoW(devices[i].hDevice, RIDI_DEVICEINFO, &info, &size) != static_cast<UINT>(-1)
+            && info.dwType == RIM_TYPEHID && info.hid.usUsagePage == 1
+            && (info.hid.usUsage == 4 || info.hid.usUsage == 5))
+            return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------ the game
@@ -280,6 +301,24 @@ public:
 
     bool Started() const { return started_ && window; }
 
+    // The libraries loaded in the game's process, by name in lower case;
+    // empty if the list could not be read.
+    std::set<std::wstring> Modules() const
+    {
+        HMODULE modules[512];
+        DWORD bytes = 0;
+        std::set<std::wstring> names;
+        if (!K32EnumProcessModules(process_.hProcess, modules, sizeof modules, &bytes))
+            return names;
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+            wchar_t base[MAX_PATH] = {};
+            K32GetModuleBaseNameW(process_.hProcess, modules[i], base, MAX_PATH);
+            CharLowerW(base);
+            names.insert(base);
+        }
+        return names;
+    }
+
 private:
     PROCESS_INFORMATION process_{};
     bool started_ = false;
@@ -412,6 +451,18 @@ void windowScenario(const std::wstring &exe, const std::wstring &dll)
           "the window is centred on the screen");
 
     const std::vector<TItem> items = game.Menu();
+    // The menu's answer came from the game's message loop: its window is
+    // fully shown, and its first look at the pads is over.
+    if (controllerListed())
+        skip("XInput left closed", "this Wine lists a game controller");
+    else
+    {
+        const std::set<std::wstring> loaded = game.Modules();
+        check(loaded.count(L"user32.dll") && !loaded.count(L"xinput1_4.dll")
+                  && !loaded.count(L"hid.dll"),
+              "with no game controller plugged in, XInput and HID are not loaded ("
+                  + std::to_string(loaded.size()) + " modules read)");
+    }
     bool captions = items.size() == 7;
     for (std::size_t i = 0; captions && i < items.size(); ++i)
         captions = items[i].caption == kCaptions[i] && !items[i].grey;

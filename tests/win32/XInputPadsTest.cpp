@@ -2,8 +2,8 @@
 // game hears from them, and when the window looks at them at all. Catches a
 // control mapped to the wrong key or threshold, a pad that keeps its keys
 // after being pulled out, a slot's new pad taken for the old one, a look
-// timer left running with no pad, and a missing xinput1_4.dll that breaks
-// the keyboard.
+// timer left running with no pad, a missing xinput1_4.dll that breaks
+// the keyboard, and XInput opened in a game with no controller plugged in.
 #include "game/SteeringKeys.h"
 #include "midend/Controls.h"
 #include "midend/PadHysteresis.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -18,10 +19,21 @@
 
 namespace {
 
-// Four slots that hold whatever the test plugs into them.
-class TFakeXInput final : public TXInputSource {
+// Four slots that hold whatever the test plugs into them, and the
+// controller list Windows keeps of them: a pad plugged in is listed at once
+// unless the test says Windows lists it late.
+class TFakeXInput final : public TXInputSource, public TControllerList {
 public:
-    bool Present() const override { return present; }
+    bool Present() const override
+    {
+        opened = true;
+        return present;
+    }
+    bool AnyPlugged() const override
+    {
+        ++listLooks;
+        return listed > 0;
+    }
     DWORD GetState(DWORD slot, XINPUT_STATE &state) override
     {
         ++looks;
@@ -30,8 +42,16 @@ public:
         state = *slots[slot];
         return ERROR_SUCCESS;
     }
-    void plug(DWORD slot) { slots[slot] = XINPUT_STATE{}; }
-    void unplug(DWORD slot) { slots[slot].reset(); }
+    void plug(DWORD slot, bool listedNow = true)
+    {
+        slots[slot] = XINPUT_STATE{};
+        listed += listedNow;
+    }
+    void unplug(DWORD slot)
+    {
+        slots[slot].reset();
+        listed = std::max(listed - 1, 0);
+    }
     // A new state, with the new packet number XInput gives every change.
     void set(DWORD slot, const XINPUT_GAMEPAD &pad)
     {
@@ -41,6 +61,9 @@ public:
 
     bool present = true;
     int looks = 0;
+    int listed = 0;
+    mutable bool opened = false;  // XInput asked for at all
+    mutable int listLooks = 0;
     std::array<std::optional<XINPUT_STATE>, XUSER_MAX_COUNT> slots;
 };
 
@@ -111,7 +134,7 @@ protected:
     TFakeXInput xinput;
     TFakeTimer timer;
     std::vector<TPadEvent> events;
-    TPadWatch watch{xinput, timer, [this](const TPadEvent &e) {
+    TPadWatch watch{xinput, xinput, timer, [this](const TPadEvent &e) {
                         events.push_back(e);
                         controls.Pad(e);
                     }};
@@ -270,6 +293,100 @@ TEST_F(XInputPads, WithoutXInputTheWindowNeverLooks)
     EXPECT_EQ(xinput.looks, 0);
     controls.KeyDown(vkLeft);
     EXPECT_EQ(game, Log{"down 37"}) << "the keyboard plays on";
+}
+
+// A keyboard player's game: devices come and go (a USB stick, a mouse),
+// none of them a controller, and XInput is never opened.
+TEST_F(XInputPads, NoControllerListedLeavesXInputClosed)
+{
+    watch.Shown();
+    watch.DeviceChanged();
+    EXPECT_TRUE(timer.running) << "the list is asked again through the grace";
+    const int before = xinput.listLooks;
+    watch.TimerTicked();
+    EXPECT_GT(xinput.listLooks, before);
+    timer.now += kPadArrivalGraceMs;
+    watch.TimerTicked();
+    EXPECT_FALSE(timer.running) << "stopped once the grace is over";
+    EXPECT_FALSE(xinput.opened);
+    EXPECT_EQ(xinput.looks, 0);
+}
+
+TEST_F(XInputPads, AControllerListedLateIsFoundWithinTheGrace)
+{
+    watch.Shown();
+    xinput.plug(1, false);
+    watch.DeviceChanged();  // Windows says a device came, its list not yet
+    EXPECT_FALSE(xinput.opened);
+    xinput.listed = 1;
+    timer.now += kPadArrivalGraceMs - 1;
+    watch.TimerTicked();
+    EXPECT_TRUE(xinput.opened);
+    EXPECT_EQ(controls.ConnectedPads(), 1);
+    timer.now += kPadArrivalGraceMs;
+    watch.TimerTicked();
+    EXPECT_TRUE(timer.running) << "looked at for as long as the pad is connected";
+}
+
+TEST_F(XInputPads, OnceOpenedXInputIsAskedEvenWithNothingListed)
+{
+    plugAndLook(0);
+    xinput.unplug(0);
+    watch.DeviceChanged();
+    xinput.plug(2, false);  // XInput knows it, the list does not (yet)
+    watch.TimerTicked();
+    EXPECT_EQ(controls.ConnectedPads(), 1) << "XInput, once open, is what counts";
+}
+
+// What the raw-input list calls a game controller.
+struct TDeviceCase {
+    const char *name;
+    DWORD type;
+    USHORT page;
+    USHORT usage;
+    bool controller;
+};
+
+const TDeviceCase kDeviceCases[] = {
+    {"hid_gamepad", RIM_TYPEHID, 0x01, 0x05, true},
+    {"hid_joystick", RIM_TYPEHID, 0x01, 0x04, true},
+    {"hid_multi_axis_controller", RIM_TYPEHID, 0x01, 0x08, false},
+    {"hid_mouse_collection", RIM_TYPEHID, 0x01, 0x02, false},
+    {"hid_keyboard_collection", RIM_TYPEHID, 0x01, 0x06, false},
+    {"consumer_controls_with_a_gamepad_usage", RIM_TYPEHID, 0x0C, 0x05, false},
+    {"vendor_page_with_a_joystick_usage", RIM_TYPEHID, 0xFF00, 0x04, false},
+    {"mouse", RIM_TYPEMOUSE, 0x01, 0x05, false},
+    {"keyboard", RIM_TYPEKEYBOARD, 0x01, 0x04, false},
+};
+
+class RawInputDevice : public ::testing::TestWithParam<TDeviceCase> {};
+
+TEST_P(RawInputDevice, IsAGameControllerOnlyWhenAHidJoystickOrGamepad)
+{
+    RID_DEVICE_INFO info{};
+    info.cbSize = sizeof info;
+    info.dwType = GetParam().type;
+    // The mouse and keyboard members share the union: fill the HID ones
+    // whatever the type, so only the type can tell them apart.
+    info.hid.usUsagePage = GetParam().page;
+    info.hid.usUsage = GetParam().usage;
+    EXPECT_EQ(IsGameController(info), GetParam().controller);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, RawInputDevice, ::testing::ValuesIn(kDeviceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The real raw-input list, where no controller is plugged in (Wine's
+// headless prefix): nothing is a controller, and asking opens none of the
+// libraries XInput would.
+TEST(RawInputControllers, ListsNoControllerAndLoadsNoInputLibrary)
+{
+    for (const wchar_t *dll : {L"xinput1_4.dll", L"hid.dll", L"setupapi.dll"})
+        if (GetModuleHandleW(dll))
+            GTEST_SKIP() << "already loaded in this process before the look";
+    EXPECT_FALSE(TRawInputControllers{}.AnyPlugged());
+    for (const wchar_t *dll : {L"xinput1_4.dll", L"hid.dll", L"setupapi.dll"})
+        EXPECT_EQ(GetModuleHandleW(dll), nullptr);
 }
 
 // The real xinput1_4.dll as this Windows (or Wine) has it: it opens, and
