@@ -4,16 +4,18 @@
 #include <cstring>
 #include <vector>
 
-TMenuItem::TMenuItem(HMENU bar, UINT id, const wchar_t *caption, const HWND &window)
-    : bar_(bar), id_(id), caption_(caption), window_(window)
+void TMenuBar::Redraw()
 {
-    AppendMenuW(bar_, MF_STRING, id_, caption_.c_str());
+    if (!stale_ || !window_)
+        return;
+    stale_ = false;
+    DrawMenuBar(window_);
 }
 
-void TMenuItem::redraw() const
+TMenuItem::TMenuItem(TMenuBar &bar, UINT id, const wchar_t *caption)
+    : bar_(bar), id_(id), caption_(caption)
 {
-    if (window_)
-        DrawMenuBar(window_);
+    AppendMenuW(bar_, MF_STRING, id_, caption_.c_str());
 }
 
 void TMenuItem::SetCaption(const std::wstring &caption)
@@ -26,7 +28,7 @@ void TMenuItem::SetCaption(const std::wstring &caption)
     item.fMask = MIIM_STRING;
     item.dwTypeData = caption_.data();
     SetMenuItemInfoW(bar_, id_, FALSE, &item);
-    redraw();
+    bar_.Changed();
 }
 
 void TMenuItem::SetEnabled(bool enabled)
@@ -35,7 +37,7 @@ void TMenuItem::SetEnabled(bool enabled)
         return;
     enabled_ = enabled;
     EnableMenuItem(bar_, id_, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-    redraw();
+    bar_.Changed();
 }
 
 TTimer::TTimer(TPacer &pacer, int intervalMs, std::function<void()> onTimer)

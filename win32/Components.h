@@ -14,11 +14,30 @@
 #include <string>
 #include <vector>
 
+// The window's menu bar. Its items change at once; the bar is drawn again
+// when the window says so (Redraw), once for any number of changes: drawing
+// it takes milliseconds on some systems (Wine: 5 to 20), and drawn from
+// inside a frame's tick it would hold that frame back.
+class TMenuBar {
+public:
+    explicit TMenuBar(const HWND &window) : handle_(CreateMenu()), window_(window) {}
+    operator HMENU() const { return handle_; }
+    void Changed() { stale_ = true; }
+    bool Stale() const { return stale_; }
+    // Draws the bar again if an item changed since it was last drawn.
+    void Redraw();
+
+private:
+    HMENU handle_;
+    const HWND &window_;  // the bar belongs to it once it exists
+    bool stale_ = false;
+};
+
 // A top-level item of the window's menu bar. Setting the caption or state
-// it already has changes nothing; a new one shows on the bar at once.
+// it already has changes nothing; a new one shows when the bar is next drawn.
 class TMenuItem {
 public:
-    TMenuItem(HMENU bar, UINT id, const wchar_t *caption, const HWND &window);
+    TMenuItem(TMenuBar &bar, UINT id, const wchar_t *caption);
     const std::wstring &Caption() const { return caption_; }
     void SetCaption(const std::wstring &caption);
     bool Enabled() const { return enabled_; }
@@ -26,13 +45,10 @@ public:
     UINT Id() const { return id_; }
 
 private:
-    void redraw() const;
-
-    HMENU bar_;
+    TMenuBar &bar_;
     UINT id_;
     std::wstring caption_;
     bool enabled_ = true;
-    const HWND &window_;  // the bar belongs to it once it exists
 };
 
 // A periodic timer that ticks through the form's pacer (win32/Pacer.h),

@@ -53,17 +53,17 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc)
 }  // namespace
 
 TForm1::TForm1(std::unique_ptr<TRandomSource> random)
-    : MainMenu1(CreateMenu()),
+    : MainMenu1(handle_),
       fg(kFieldWidth, kFieldHeight),
       Timer1(pacer_, kFrameIntervalMs, [this] { Timer1Timer(); }),
       bg(kFieldWidth, kFieldHeight),
-      New1(MainMenu1, idNew1, L"&Start(F2)", handle_),
-      YourScore1(MainMenu1, idYourScore1, L"    Your Score:", handle_),
-      N01(MainMenu1, idN01, L"0", handle_),
-      HiScore1(MainMenu1, idHiScore1, L"    Hi Score:", handle_),
-      N02(MainMenu1, idN02, L"0", handle_),
-      Time1(MainMenu1, idTime1, L"    Time:", handle_),
-      N03(MainMenu1, idN03, L"30", handle_),
+      New1(MainMenu1, idNew1, L"&Start(F2)"),
+      YourScore1(MainMenu1, idYourScore1, L"    Your Score:"),
+      N01(MainMenu1, idN01, L"0"),
+      HiScore1(MainMenu1, idHiScore1, L"    Hi Score:"),
+      N02(MainMenu1, idN02, L"0"),
+      Time1(MainMenu1, idTime1, L"    Time:"),
+      N03(MainMenu1, idN03, L"30"),
       Timer2(pacer_, kSecondIntervalMs, [this] { Timer2Timer(); }),
       random_(random ? std::move(random) : std::make_unique<TStdRandomSource>()),
       keys_([this](std::uint16_t key) { FormKeyDown(key); },
@@ -136,6 +136,9 @@ void TForm1::SetEnabled(TSwitch what, bool enabled)
 
 void TForm1::ShowMessage(std::u16string_view text)
 {
+    // The box's own loop runs until it closes: the bar shows the end of the
+    // game first.
+    MainMenu1.Redraw();
     controls_.BoxOpened();
     ShowGameMessage(handle_, text);
     controls_.BoxClosed();
@@ -235,6 +238,15 @@ void TForm1::paint()
         }
     }
     EndPaint(handle_, &ps);
+    // With the frame on the screen, the bar for what the frame and the
+    // ticks before it changed: the next frame is a whole interval away.
+    MainMenu1.Redraw();
+}
+
+void TForm1::Idle()
+{
+    if (!Timer1.Enabled())
+        MainMenu1.Redraw();
 }
 
 void TForm1::keyDown(WPARAM key)

@@ -32,7 +32,7 @@ private:
 
 public:
     // Components, in the order the window declares them.
-    HMENU MainMenu1;
+    TMenuBar MainMenu1;
     TImage fg;
     TTimer Timer1;
     TImage bg;
@@ -59,6 +59,9 @@ public:
 
     HWND Handle() const { return handle_; }
     TPacer &Pacer() { return pacer_; }
+    // The message loop has nothing left to do: the bar is drawn again for
+    // what changed, unless frames run, whose next one draws it.
+    void Idle();
     // Shows the window, centred on its screen the first time.
     void Show(int how = SW_SHOWNORMAL);
     // F2, the menu bar's shortcut: true when the message was it.

@@ -18,6 +18,7 @@ int RunMessageLoop(TForm1 &form)
         // then the messages it caused before the next one.
         if (form.Pacer().RunDue())
             continue;
+        form.Idle();
         HANDLE due = form.Pacer().Handle();
         MsgWaitForMultipleObjectsEx(1, &due, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
