@@ -107,6 +107,9 @@ void TForm1::Timer1Timer()
 {
     const TFrameResult shown = StepFrame(state, *random_, *this);
     DrawFrame(state, shown, bg, fg);
+    // With the frame on the screen, the bar for what this frame and the
+    // ticks since the last one changed: the next frame is an interval away.
+    MainMenu1.Redraw();
 }
 
 void TForm1::Timer2Timer()
@@ -238,9 +241,6 @@ void TForm1::paint()
         }
     }
     EndPaint(handle_, &ps);
-    // With the frame on the screen, the bar for what the frame and the
-    // ticks before it changed: the next frame is a whole interval away.
-    MainMenu1.Redraw();
 }
 
 void TForm1::Idle()

@@ -199,6 +199,29 @@ public:
         }
     }
 
+    static TPicture grab(HDC from, const RECT &r)
+    {
+        TPicture p;
+        p.w = r.right - r.left;
+        p.h = r.bottom - r.top;
+        if (p.w <= 0 || p.h <= 0)
+            return p;
+        HDC mem = CreateCompatibleDC(from);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), p.w, -p.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, p.w, p.h, from, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const auto *px = static_cast<const std::uint32_t *>(bits);
+        p.bits.assign(px, px + static_cast<std::size_t>(p.w) * p.h);
+        SelectObject(mem, old);
+        DeleteObject(dib);
+        DeleteDC(mem);
+        return p;
+    }
+
     HWND window = nullptr;
 
     bool Hooked() const { return hook_ != nullptr; }
@@ -234,27 +257,31 @@ public:
         return !items.empty() && items[New1].grey;
     }
 
+    // The client area as it is on the screen.
     TPicture Grab() const
     {
-        TPicture p;
         RECT r;
         GetClientRect(window, &r);
-        p.w = r.right;
-        p.h = r.bottom;
         HDC screen = GetDC(window);
-        HDC mem = CreateCompatibleDC(screen);
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), p.w, -p.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, p.w, p.h, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto *px = static_cast<const std::uint32_t *>(bits);
-        p.bits.assign(px, px + static_cast<std::size_t>(p.w) * p.h);
-        SelectObject(mem, old);
-        DeleteObject(dib);
-        DeleteDC(mem);
+        TPicture p = grab(screen, r);
+        ReleaseDC(window, screen);
+        return p;
+    }
+
+    // The menu bar as it is on the screen, what was last drawn of it rather
+    // than what its items hold: the one line right above the client area.
+    // (Its menu is the game's own, which another process cannot ask about.)
+    TPicture GrabBar() const
+    {
+        RECT frame, client;
+        POINT origin{0, 0};
+        if (!GetWindowRect(window, &frame) || !GetClientRect(window, &client)
+            || !ClientToScreen(window, &origin))
+            return {};
+        const int left = origin.x - frame.left, top = origin.y - frame.top;
+        const RECT bar{left, top - GetSystemMetrics(SM_CYMENU), left + client.right, top};
+        HDC screen = GetWindowDC(window);
+        TPicture p = grab(screen, bar);
         ReleaseDC(window, screen);
         return p;
     }
@@ -626,8 +653,17 @@ void gamesScenario(const std::wstring &exe, const std::wstring &dll)
     const auto started = TClock::now();
     for (TGame *g : {&enter, &esc, &closing})
         g->Tap(VK_F2);
+    // With no key held the ship stands still and the frames change no pixel;
+    // the bar is drawn again all the same as the time counts down.
+    pump(300ms);
+    const TPicture barAtStart = enter.GrabBar();
+    check(!barAtStart.bits.empty(), "game 1: the menu bar can be read off the screen");
+    check(waitFor(2s, [&] { return enter.Caption(N03) == L"29"; }), "game 1: a second has gone");
+    pump(200ms);
+    check(enter.GrabBar().bits != barAtStart.bits,
+          "game 1: the bar on the screen shows the new time with the ship standing still");
     // Some play on the way: a turn and a push.
-    pump(1s);
+    pump(300ms);
     for (TGame *g : {&enter, &esc, &closing}) {
         g->Key(VK_RIGHT, true);
         g->Key(VK_SPACE, true);
