@@ -23,7 +23,6 @@ public:
     explicit TMenuBar(const HWND &window) : handle_(CreateMenu()), window_(window) {}
     operator HMENU() const { return handle_; }
     void Changed() { stale_ = true; }
-    bool Stale() const { return stale_; }
     // Draws the bar again if an item changed since it was last drawn.
     void Redraw();
 
