@@ -6,6 +6,8 @@
 //
 // Prints one line a check ("ok", "FAIL" or "SKIP" with the reason) and
 // exits 1 when any check failed.
+#include "win32/XInputPads.h"
+
 #include <windows.h>
 #include <psapi.h>
 
@@ -117,26 +119,6 @@ HWND driverWindow()
                                120, nullptr, nullptr, c.hInstance, nullptr);
     }();
     return window;
-}
-
-// Whether this Wine lists a HID joystick or gamepad: the game opens XInput
-// only then.
-bool controllerListed()
-{
-    UINT count = 0;
-    GetRawInputDeviceList(nullptr, &count, sizeof(RAWINPUTDEVICELIST));
-    std::vector<RAWINPUTDEVICELIST> devices(count);
-    count = GetRawInputDeviceList(devices.data(), &count, sizeof(RAWINPUTDEVICELIST));
-    for (UINT i = 0; i < count && count != static_cast<UINT>(-1); ++i) {
-        RID_DEVICE_INFO info{};
-        info.cbSize = sizeof info;
-        UINT size = sizeof info;
-        if (GetRawInputDeviceInfoW(devices[i].hDevice, RIDI_DEVICEINFO, &info, &size) != static_cast<UINT>(-1)
-            && info.dwType == RIM_TYPEHID && info.hid.usUsagePage == 1
-            && (info.hid.usUsage == 4 || info.hid.usUsage == 5))
-            return true;
-    }
-    return false;
 }
 
 // ------------------------------------------------------------ the game
@@ -480,7 +462,7 @@ void windowScenario(const std::wstring &exe, const std::wstring &dll)
     const std::vector<TItem> items = game.Menu();
     // The menu's answer came from the game's message loop: its window is
     // fully shown, and its first look at the pads is over.
-    if (controllerListed())
+    if (TRawInputControllers{}.AnyPlugged())
         skip("XInput left closed", "this Wine lists a game controller");
     else
     {
