@@ -1,24 +1,22 @@
 #!/usr/bin/python3
 """The Windows program under Wine against a bare Win32 window under the same
 Wine, in one run: CPU a frame and over a game, peak memory, start-up to the
-first window, idle wake-ups, the frames' pacing; and the game's CPU beside
-the Linux figure of bench/README.md.
+first window, idle wake-ups, the frames' pacing. Every ratio it prints has
+both sides measured in this run.
 
     bench/wine_bench.py BUILD      (BUILD: the Windows bench build folder,
                                     its Wine up: scripts/wine-prefix.sh)
 
 Everything but the pacing is read from outside: /proc for CPU, memory and
-context switches, the X server (libX11 through ctypes, no module to install)
-for when a window is mapped. Keys go in through the X server, as a player's
-do. Each frame's time comes from inside the program's process, from a hook
-DLL put on its thread once its idle wake-ups are counted
+context switches, the X server (python3-xlib, as scripts/spindart_drive
+reads it) for when a window is mapped. Keys go in through the X server, as
+a player's do. Each frame's time comes from inside the program's process,
+from a hook DLL put on its thread once its idle wake-ups are counted
 (bench/windows/PaceProbe.cpp, brought in by pace_watch.exe), in both
 programs alike. The programs run as shipped: stripped, as
 scripts/windows-package.sh strips the download's.
 SPINDART_BENCH_WINE_RUNS sets the runs of each program (3).
 """
-import ctypes
-import ctypes.util
 import os
 import re
 import select
@@ -27,6 +25,10 @@ import subprocess
 import sys
 import time
 
+import Xlib.X
+import Xlib.display
+import Xlib.error
+
 FRAME_S = 0.030
 FRAME_MS = FRAME_S * 1000
 GAME_FRAMES = 1000          # a 30 s game at 30 ms; the bare window counts its own
@@ -34,66 +36,47 @@ IDLE_S = 5.0                # wake-ups counted over this, the window open, no ga
 SETTLE_S = 1.0              # after mapping, before counting: start-up's tail
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
-# The Linux game on X11, from bench/README.md's summary table (another run).
-LINUX_X11_US_A_FRAME = 778.9
-LINUX_X11_PERCENT_OF_A_CORE = 2.57
-
 
 # --- the X server ---------------------------------------------------------
 
 class X:
     """Map notifications of the root's children: Wine's top-level windows
     are the root's own children when no window manager reparents them."""
-    MAP_NOTIFY = 19
-    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
     def __init__(self, display):
-        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        self.lib.XPending.argtypes = [ctypes.c_void_p]
-        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                        ctypes.POINTER(ctypes.c_char_p)]
-        self.lib.XFlush.argtypes = [ctypes.c_void_p]
-        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        # A window gone by the time its name is asked for is no error of ours.
-        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-        self._ignore = handler(lambda d, e: 0)
-        self.lib.XSetErrorHandler(self._ignore)
-        self.dpy = self.lib.XOpenDisplay(display.encode())
-        if not self.dpy:
-            sys.exit(f"wine_bench: no X display {display}")
-        self.root = self.lib.XDefaultRootWindow(self.dpy)
-        self.lib.XSelectInput(self.dpy, self.root, self.SUBSTRUCTURE_NOTIFY_MASK)
-        self.lib.XSync(self.dpy, 0)
-        self.fd = self.lib.XConnectionNumber(self.dpy)
-        self.event = (ctypes.c_long * 24)()
+        try:
+            self.dpy = Xlib.display.Display(display)
+        except (Xlib.error.DisplayError, OSError) as e:
+            sys.exit(f"wine_bench: no X display {display}: {e}")
+        self.root = self.dpy.screen().root
+        self.root.change_attributes(event_mask=Xlib.X.SubstructureNotifyMask)
+        self.dpy.sync()
+        self.fd = self.dpy.fileno()
 
     def name(self, window):
-        out = ctypes.c_char_p()
-        if self.lib.XFetchName(self.dpy, window, ctypes.byref(out)) and out.value:
-            return out.value.decode(errors="replace")
-        return ""
+        """WM_NAME of the window; "" if it has none, or is gone by the time
+        its name is asked for (no error of ours)."""
+        try:
+            name = window.get_wm_name()
+        except Xlib.error.XError:
+            return ""
+        if isinstance(name, bytes):
+            name = name.decode(errors="replace")
+        return name or ""
 
     def drain(self):
-        while self.lib.XPending(self.dpy):
-            self.lib.XNextEvent(self.dpy, self.event)
+        while self.dpy.pending_events():
+            self.dpy.next_event()
 
     def wait_map(self, title, timeout):
         """The time a window called title is mapped; None at the timeout."""
         end = time.monotonic() + timeout
         pending = []
         while True:
-            while self.lib.XPending(self.dpy):
-                self.lib.XNextEvent(self.dpy, self.event)
-                if self.event[0] & 0xFFFFFFFF == self.MAP_NOTIFY:
-                    # type, serial, send_event, display, event, window
-                    pending.append((time.monotonic(), self.event[5]))
+            while self.dpy.pending_events():
+                event = self.dpy.next_event()
+                if event.type == Xlib.X.MapNotify:
+                    pending.append((time.monotonic(), event.window))
             for i, (t, window) in enumerate(pending):
                 if self.name(window) == title:
                     del pending[:i + 1]
@@ -444,11 +427,6 @@ def main():
           f"{med(bares, 'idle_wine_in_process'):.2f} a second, game / bare")
     print(f"  {'game length, F2 to the box, game / bare':<44} {g_len:.3f} / {b_len:.3f} s")
     print(f"  {'wake-ups a frame, game / bare window':<44} {g_wake:.2f} / {b_wake:.2f}")
-    print(f"  {'game under Wine / on X11 (README, other run)':<44} "
-          f"{g_frame:.1f} / {LINUX_X11_US_A_FRAME} us a frame: "
-          f"{g_frame / LINUX_X11_US_A_FRAME:.2f}; "
-          f"{g_pct:.2f} / {LINUX_X11_PERCENT_OF_A_CORE} % of a core: "
-          f"{g_pct / LINUX_X11_PERCENT_OF_A_CORE:.2f}")
     frames = med(games, "frames")
     mean, p99 = med(games, "interval_mean_ms"), med(games, "interval_p99_ms")
     goal("pacing: frames in a game", frames == GAME_FRAMES, f"{GAME_FRAMES}",

@@ -20,8 +20,9 @@ windows=(
     # the icon drawn from the SVG, the zip and the installer; finding and
     # measuring windows in the installer's tests
     librsvg2-bin icoutils zip unzip nsis git x11-utils
-    # the program against a bare window under Wine (make bench-windows)
-    python3
+    # the program against a bare window under Wine (make bench-windows); it
+    # sees the windows mapped through Xlib
+    python3 python3-xlib
 )
 
 # The browser's front end, its tests and its bench: Debian's emscripten (its
