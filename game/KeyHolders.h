@@ -14,6 +14,7 @@ enum class TInputSource : std::uint8_t {
     PadStick,
     PadButton,
     PadTrigger,
+    Touch,  // the page's own buttons on a touch screen
 };
 
 class TKeyHolders {

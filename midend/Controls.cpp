@@ -8,6 +8,24 @@ namespace {
 constexpr TControls::THoldKey kThrustButton{vkSpace, TInputSource::PadButton};
 constexpr TControls::THoldKey kThrustTrigger{vkSpace, TInputSource::PadTrigger};
 
+// The keys the game plays with: the window system must not also scroll or
+// press a button with them.
+bool IsGameKey(std::uint16_t key)
+{
+    return key == vkSpace || key == vkLeft || key == vkRight || key == vkF2;
+}
+
+std::uint16_t KeyOf(TTouchControl control)
+{
+    switch (control) {
+    case TTouchControl::Left: return vkLeft;
+    case TTouchControl::Right: return vkRight;
+    case TTouchControl::Thrust:
+    case TTouchControl::Start: break;
+    }
+    return vkSpace;
+}
+
 }  // namespace
 
 bool ClosesBox(std::uint16_t key)
@@ -15,26 +33,71 @@ bool ClosesBox(std::uint16_t key)
     return key == vkReturn || key == vkEscape;
 }
 
-void TControls::KeyDown(std::uint16_t key)
+void TControls::BoxOpened()
 {
-    if (boxOpen_)
-        return;
-    keys_.Press(key, TInputSource::Keyboard);
+    boxOpen_ = true;
+    keys_.Forget(TInputSource::Touch);
 }
 
-void TControls::KeyUp(std::uint16_t key)
+bool TControls::KeyDown(std::uint16_t key, bool alone)
 {
+    if (boxOpen_) {
+        // The box's keys are the box's; every other key is dead to the
+        // game, and the box's button may take it as a button does.
+        if (!ClosesBox(key))
+            return false;
+        window_.CloseBox();
+        return true;
+    }
+    // F2 alone is Start's, greyed or not; Tab alone is the focus order's.
+    // Neither reaches the steering.
+    if (alone && key == vkF2) {
+        window_.ChooseStart();
+        return true;
+    }
+    if (alone && key == vkTab)
+        return false;
+    keys_.Press(key, TInputSource::Keyboard);
+    return IsGameKey(key);
+}
+
+bool TControls::KeyUp(std::uint16_t key)
+{
+    // Under the box, Space may still press its OK on the key-up.
     if (boxOpen_)
-        return;
+        return false;
     keys_.Release(key, TInputSource::Keyboard);
+    return IsGameKey(key);
 }
 
 void TControls::FocusLost()
 {
-    if (boxOpen_)
-        keys_.Forget(TInputSource::Keyboard);
-    else
-        keys_.ReleaseAll(TInputSource::Keyboard);
+    for (TInputSource source : {TInputSource::Keyboard, TInputSource::Touch}) {
+        if (boxOpen_)
+            keys_.Forget(source);
+        else
+            keys_.ReleaseAll(source);
+    }
+}
+
+void TControls::Touch(TTouchControl control, bool down)
+{
+    // Under the box nothing reaches the game, as with a pad: what the
+    // fingers held is dropped, and the box's OK is tapped as a button.
+    if (boxOpen_) {
+        keys_.Forget(TInputSource::Touch);
+        return;
+    }
+    if (control == TTouchControl::Start) {
+        if (down)
+            window_.ChooseStart();
+        return;
+    }
+    const std::uint16_t key = KeyOf(control);
+    if (down)
+        keys_.Press(key, TInputSource::Touch);
+    else if (keys_.HeldBy(key, TInputSource::Touch))
+        keys_.Release(key, TInputSource::Touch);  // not after the box dropped it
 }
 
 void TControls::Pad(const TPadEvent &event)

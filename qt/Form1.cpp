@@ -135,14 +135,12 @@ void TForm1::ShowMessage(std::u16string_view text)
 
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
-    // F2 alone belongs to Start, enabled or not; Tab to focus navigation.
-    // Neither reaches the steering.
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if ((event->key() == Qt::Key_F2 && plain) || (event->key() == Qt::Key_Tab && plain)) {
-        event->accept();
-        return;
-    }
-    controls_.KeyDown(ToVirtualKey(*event));
+    // Start's shortcut takes F2 alone while Start is offered, and Qt's focus
+    // chain takes Tab; what is left of either, the controls keep from the
+    // steering.
+    const bool alone = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    controls_.KeyDown(ToVirtualKey(*event), alone);
+    event->accept();
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent *event)

@@ -251,12 +251,11 @@ void TForm1::Idle()
 
 void TForm1::keyDown(WPARAM key)
 {
-    // F2 alone belongs to Start, enabled or not; the shortcut takes it in
-    // the message loop, and under the end-of-game box it is simply dead.
-    const bool modified = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
-    if (key == VK_F2 && !modified)
-        return;
-    controls_.KeyDown(static_cast<std::uint16_t>(key));
+    // Start's accelerator takes F2 alone in the message loop while Start is
+    // offered; under the end-of-game box the box has the keys. Alt's keys
+    // come as system keys and never reach here.
+    const bool alone = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
+    controls_.KeyDown(static_cast<std::uint16_t>(key), alone);
 }
 
 void TForm1::close()

@@ -46,17 +46,17 @@ using Log = std::vector<std::string>;
 
 TEST_F(Controls, KeysReachTheGameWithEveryRepeat)
 {
-    controls.KeyDown(vkLeft);
-    controls.KeyDown(vkLeft);
+    controls.KeyDown(vkLeft, true);
+    controls.KeyDown(vkLeft, true);
     controls.KeyUp(vkLeft);
     EXPECT_EQ(game, (Log{"down 37", "down 37", "up 37"}));
 }
 
 TEST_F(Controls, NothingReachesTheGameWhileTheBoxIsOpen)
 {
-    controls.KeyDown(vkSpace);
+    controls.KeyDown(vkSpace, true);
     controls.BoxOpened();
-    controls.KeyDown(vkLeft);
+    controls.KeyDown(vkLeft, true);
     controls.KeyUp(vkSpace);
     controls.FocusLost();
     controls.BoxClosed();
@@ -66,8 +66,8 @@ TEST_F(Controls, NothingReachesTheGameWhileTheBoxIsOpen)
 
 TEST_F(Controls, FocusLossLetsGoOfEveryHeldKeyOnce)
 {
-    controls.KeyDown(vkLeft);
-    controls.KeyDown(vkSpace);
+    controls.KeyDown(vkLeft, true);
+    controls.KeyDown(vkSpace, true);
     controls.FocusLost();
     controls.FocusLost();
     EXPECT_EQ(game, (Log{"down 37", "down 32", "up 32", "up 37"}));
@@ -139,7 +139,7 @@ TEST_F(Controls, KeyboardAndPadHoldingOneKeyLetGoWithTheLast)
 {
     window.startOffered = false;
     plugPad(1);
-    controls.KeyDown(vkSpace);
+    controls.KeyDown(vkSpace, true);
     pad(1, TPadControl::South, 1);
     controls.KeyUp(vkSpace);
     EXPECT_TRUE(keys.Held(vkSpace));
@@ -152,6 +152,113 @@ TEST_F(Controls, AnUnknownPadIsIgnored)
     pad(9, TPadControl::South, 1);
     EXPECT_TRUE(window.log.empty());
     EXPECT_TRUE(game.empty());
+}
+
+
+// Where each key-down goes, and whether the window system may still act on
+// it (scroll, press a button, move the focus).
+struct TKeyCase {
+    const char *name;
+    bool boxOpen;
+    bool startOffered;
+    std::uint16_t key;
+    bool alone;
+    bool taken;
+    Log game;    // what the game heard
+    Log window;  // the commands given
+};
+
+const TKeyCase kKeyCases[] = {
+    {"SteeringKeyIsTheGames", false, false, vkLeft, true, true, {"down 37"}, {}},
+    {"ThrustWithShiftStillThrusts", false, false, vkSpace, false, true, {"down 32"}, {}},
+    {"OtherKeyReachesTheGameButIsNotTaken", false, false, 0x41, true, false, {"down 65"}, {}},
+    {"F2AloneIsStart", false, true, vkF2, true, true, {}, {"start"}},
+    {"F2AloneWhileStartIsGreyedIsDead", false, false, vkF2, true, true, {}, {"start greyed"}},
+    {"F2WithAModifierIsJustAKey", false, true, vkF2, false, true, {"down 113"}, {}},
+    {"TabAloneIsTheFocusOrders", false, false, vkTab, true, false, {}, {}},
+    {"ShiftTabReachesTheGameUntaken", false, false, vkTab, false, false, {"down 9"}, {}},
+    {"EnterUnderTheBoxIsOk", true, true, vkReturn, true, true, {}, {"close box"}},
+    {"EscapeWithShiftUnderTheBoxIsOk", true, true, vkEscape, false, true, {}, {"close box"}},
+    {"SpaceUnderTheBoxIsLeftToItsButton", true, true, vkSpace, true, false, {}, {}},
+    {"F2UnderTheBoxIsDead", true, true, vkF2, true, false, {}, {}},
+    {"EnterInAGameIsJustAKey", false, false, vkReturn, true, false, {"down 13"}, {}},
+};
+
+class KeyRouting : public Controls, public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(KeyRouting, GoesWhereItBelongs)
+{
+    const TKeyCase &c = GetParam();
+    window.startOffered = c.startOffered;
+    if (c.boxOpen)
+        controls.BoxOpened();
+    EXPECT_EQ(controls.KeyDown(c.key, c.alone), c.taken);
+    EXPECT_EQ(game, c.game);
+    EXPECT_EQ(window.log, c.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, KeyRouting, ::testing::ValuesIn(kKeyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Controls, KeyUpsOfTheGamesKeysAreTakenExceptUnderTheBox)
+{
+    controls.KeyDown(vkSpace, true);
+    EXPECT_TRUE(controls.KeyUp(vkSpace));
+    EXPECT_FALSE(controls.KeyUp(0x41)) << "a key the game ignores stays the window system's";
+    controls.BoxOpened();
+    EXPECT_FALSE(controls.KeyUp(vkSpace)) << "the box's button may take Space's key-up";
+    EXPECT_EQ(game, (Log{"down 32", "up 32", "up 65"}));
+}
+
+TEST_F(Controls, TouchButtonsHoldTheirKeysTogetherWithTheKeyboard)
+{
+    window.startOffered = false;
+    controls.Touch(TTouchControl::Left, true);
+    controls.Touch(TTouchControl::Thrust, true);
+    controls.KeyDown(vkSpace, true);
+    controls.Touch(TTouchControl::Thrust, false);
+    EXPECT_TRUE(keys.Held(vkSpace)) << "the keyboard still holds it";
+    controls.KeyUp(vkSpace);
+    controls.Touch(TTouchControl::Left, false);
+    EXPECT_EQ(game, (Log{"down 37", "down 32", "down 32", "up 32", "up 37"}));
+    EXPECT_TRUE(window.log.empty());
+}
+
+TEST_F(Controls, TouchStartIsStartAndNothingElse)
+{
+    controls.Touch(TTouchControl::Start, true);
+    controls.Touch(TTouchControl::Start, false);
+    window.startOffered = false;
+    controls.Touch(TTouchControl::Start, true);
+    EXPECT_EQ(window.log, (Log{"start", "start greyed"}));
+    EXPECT_TRUE(game.empty()) << "it holds no key";
+}
+
+TEST_F(Controls, FocusLossLetsGoOfTheFingersToo)
+{
+    controls.Touch(TTouchControl::Right, true);
+    controls.KeyDown(vkSpace, true);
+    controls.FocusLost();
+    EXPECT_FALSE(keys.Held(vkRight));
+    EXPECT_FALSE(keys.Held(vkSpace));
+    controls.Touch(TTouchControl::Right, false);
+    EXPECT_EQ(game, (Log{"down 39", "down 32", "up 32", "up 39"}))
+        << "the finger's own lift later sends no second key-up";
+}
+
+TEST_F(Controls, UnderTheBoxTouchReachesNothingAndIsDropped)
+{
+    controls.Touch(TTouchControl::Thrust, true);
+    controls.BoxOpened();
+    EXPECT_FALSE(keys.Held(vkSpace)) << "the page forgets the fingers as the box opens";
+    controls.Touch(TTouchControl::Start, true);
+    controls.Touch(TTouchControl::Left, true);
+    controls.Touch(TTouchControl::Thrust, false);
+    EXPECT_TRUE(window.log.empty()) << "Start is not offered under the box; OK is its own button";
+    EXPECT_FALSE(keys.Held(vkSpace));
+    controls.BoxClosed();
+    controls.Touch(TTouchControl::Left, false);
+    EXPECT_EQ(game, (Log{"down 32"})) << "no key-up for what the box dropped";
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(XInputPads, WithoutXInputTheWindowNeverLooks)
     watch.DeviceChanged();
     EXPECT_FALSE(timer.running);
     EXPECT_EQ(xinput.looks, 0);
-    controls.KeyDown(vkLeft);
+    controls.KeyDown(vkLeft, true);
     EXPECT_EQ(game, Log{"down 37"}) << "the keyboard plays on";
 }
 
