@@ -101,8 +101,8 @@ void TImage::FitToScale()
 {
     if (!visible_)
         return;
-    const int n = WholeScale(Page::DevicePixelRatio());
     const TRect whole = picture_.Whole();
+    const int n = FittingScale(Page::Room(), whole.right, whole.bottom, &Page::BarHeight);
     if (n != scale_) {
         scale_ = n;
         canvasReady_ = false;

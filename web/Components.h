@@ -76,7 +76,7 @@ private:
 // one bitmap of its size, white at first, for good. The visible one shows
 // each change on the page's <canvas> as it is drawn, only the box of pixels
 // it changed, each picture pixel an N x N block of screen pixels (N the
-// whole-number scale of the screen). Until it holds a picture the canvas is
+// largest whole number at which the window fits the page's viewport). Until it holds a picture the canvas is
 // transparent, and the face colour behind it shows.
 class TImage final : public TPicture {
 public:
@@ -87,7 +87,8 @@ public:
     // Readies the picture's memory, showing nothing (see TPixelPicture).
     void Prepare() { picture_.Prepare(); }
 
-    // The screen's scale may have changed: size the canvas for it.
+    // The viewport or the screen's scale may have changed: size the canvas
+    // for them.
     void FitToScale();
     // The canvas is sized and blank: show the whole picture again.
     void Repaint();

@@ -17,16 +17,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-constexpr std::uint16_t vkTab = 0x09;
-constexpr std::uint16_t vkF2 = 0x71;
-
-// The keys the game plays with: the browser must not scroll the page or
-// press a button with them.
-bool IsGameKey(std::uint16_t key)
-{
-    return key == vkSpace || key == vkLeft || key == vkRight || key == vkF2;
-}
-
 TShiftState shiftOf(const EmscriptenKeyboardEvent &e)
 {
     return {e.shiftKey != 0, e.ctrlKey != 0, e.altKey != 0, e.metaKey != 0};
@@ -74,8 +64,8 @@ EM_BOOL onOk(int, const EmscriptenMouseEvent *, void *form)
 
 }  // namespace
 
-// The page's calls into the window: the canvas has its size, the screen's
-// scale may have changed.
+// The page's calls into the window: the canvas has its size, the viewport or
+// the screen's scale may have changed, a touch button went down or up.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_canvas_ready()
 {
@@ -87,6 +77,12 @@ EMSCRIPTEN_KEEPALIVE void web_scale_changed()
 {
     if (Form1)
         Form1->fg.FitToScale();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_touch(int control, int down)
+{
+    if (Form1 && control >= 0 && control <= static_cast<int>(TTouchControl::Start))
+        Form1->Touch(static_cast<TTouchControl>(control), down != 0);
 }
 }
 
@@ -107,6 +103,7 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random)
     emscripten_set_click_callback("#New1", this, true, onStart);
     emscripten_set_click_callback("#OK", this, true, onOk);
     Page::TakeKeys();
+    Page::LayOut();
 
     FormCreate();
     gamepad_ = std::make_unique<TGamepad>(controls_);
@@ -117,7 +114,7 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate()
 {
     // The playfield is the canvas below the bar, its size in screen pixels
-    // set by the whole-number scale.
+    // the largest whole scale at which the window fits the viewport.
     fg.FitToScale();
     InitGame(state, *random_);
 }
@@ -178,31 +175,12 @@ void TForm1::ShowMessage(std::u16string_view text)
 
 bool TForm1::KeyDown(std::uint16_t key, TShiftState shift)
 {
-    if (controls_.BoxOpen()) {
-        // The box's keys are the box's, by the same rule as everywhere.
-        if (!ClosesBox(key))
-            return false;
-        CloseBox();
-        return true;
-    }
-    // F2 alone belongs to Start, enabled or not; Tab to the page's focus
-    // order. Neither reaches the steering.
-    if (key == vkF2 && shift.None()) {
-        ChooseStart();
-        return true;
-    }
-    if (key == vkTab && shift.None())
-        return false;
-    controls_.KeyDown(key);
-    return IsGameKey(key);
+    return controls_.KeyDown(key, shift.None());
 }
 
 bool TForm1::KeyUp(std::uint16_t key)
 {
-    // Under the box, Space may press its OK as a button's key.
-    const bool box = controls_.BoxOpen();
-    controls_.KeyUp(key);
-    return !box && IsGameKey(key);
+    return controls_.KeyUp(key);
 }
 
 void TForm1::StartClicked()
@@ -218,6 +196,11 @@ void TForm1::OkClicked()
 void TForm1::FocusLost()
 {
     controls_.FocusLost();
+}
+
+void TForm1::Touch(TTouchControl control, bool down)
+{
+    controls_.Touch(control, down);
 }
 
 bool TForm1::ChooseStart()

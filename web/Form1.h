@@ -71,6 +71,7 @@ public:
     void StartClicked();
     void OkClicked();
     void FocusLost();
+    void Touch(TTouchControl control, bool down);
 
     TControls &Controls() { return controls_; }
     bool MessageOpen() const { return controls_.BoxOpen(); }

@@ -22,7 +22,9 @@ EM_JS(void, page_show_box, (const char16_t *text, int length), {
     document.getElementById("BoxText").textContent =
         message.split(String.fromCharCode(13)).join(String.fromCharCode(10));
     const box = document.getElementById("Box");
+    Module.forgetFingers();
     box.showModal();
+    Module.placeBox();
     document.getElementById("OK").focus();
 });
 
@@ -30,34 +32,45 @@ EM_JS(void, page_close_box, (), {
     document.getElementById("Box").close();
 });
 
-EM_JS(double, page_device_pixel_ratio, (), {
-    return window.devicePixelRatio || 1;
+EM_JS(void, page_room, (int *size), {
+    // The viewport in CSS pixels, less the touch buttons: beside the window
+    // when the screen lies on its side, under it when it stands.
+    const dpr = window.devicePixelRatio || 1;
+    const room = Module.room();
+    HEAP32[size >> 2] = Math.floor(room.width * dpr + 1e-6);
+    HEAP32[(size >> 2) + 1] = Math.floor(room.height * dpr + 1e-6);
+});
+
+EM_JS(int, page_bar_height, (int width), {
+    const dpr = window.devicePixelRatio || 1;
+    document.getElementById("Form1").style.width = Math.ceil(width / dpr - 1e-6) + "px";
+    return Math.round(Module.barHeight() * dpr);
 });
 
 EM_JS(void, page_fit_canvas, (int width, int height, int n), {
     const canvas = document.getElementById("fg");
+    const form = document.getElementById("Form1");
     const dpr = window.devicePixelRatio || 1;
     // The CSS box holds at least n * width screen pixels: rounded up to a
     // whole CSS pixel, so the sliver past the picture shows the face colour
     // behind a transparent canvas. The canvas then gets exactly as many
     // pixels as the box covers on the screen, so none is stretched.
-    canvas.style.width = Math.ceil(width * n / dpr - 1e-6) + "px";
-    canvas.style.height = Math.ceil(height * n / dpr - 1e-6) + "px";
+    const cssWidth = Math.ceil(width * n / dpr - 1e-6);
+    const cssHeight = Math.ceil(height * n / dpr - 1e-6);
+    canvas.style.width = cssWidth + "px";
+    canvas.style.height = cssHeight + "px";
+    form.style.width = cssWidth + "px";
     // The canvas must start on a screen pixel, or every row is blended
-    // with the next: the bar above it is made a height that is a whole
-    // number of screen pixels.
+    // with the next: the bar above it is a whole number of screen pixels
+    // high, and the window starts on a screen pixel too.
     const bar = document.getElementById("MainMenu1");
-    bar.style.height = "";
-    let barHeight = Math.ceil(bar.getBoundingClientRect().height - 1e-6);
-    for (let i = 0; i < 8 && Math.abs(barHeight * dpr - Math.round(barHeight * dpr)) > 1e-6; i++)
-        barHeight++;
-    bar.style.boxSizing = "border-box";
-    bar.style.height = barHeight + "px";
+    bar.style.height = Module.barHeight() + "px";
+    Module.place(cssWidth, bar.offsetHeight + cssHeight);
     // The browser's count of the screen pixels under the box where it
     // gives one that holds the picture (emulated ratios report CSS pixels).
     const fit = (box) => {
-        let w = Math.round(parseFloat(canvas.style.width) * dpr);
-        let h = Math.round(parseFloat(canvas.style.height) * dpr);
+        let w = Math.round(cssWidth * dpr);
+        let h = Math.round(cssHeight * dpr);
         if (box && box.inlineSize >= width * n && box.blockSize >= height * n) {
             w = box.inlineSize;
             h = box.blockSize;
@@ -79,6 +92,8 @@ EM_JS(void, page_fit_canvas, (int width, int height, int n), {
     try {
         Module.canvasWatch.observe(canvas, {box: "device-pixel-content-box"});
     } catch (e) {
+        // WebKit has no such box; its ratios are whole, so CSS pixels times
+        // the ratio are exact there.
         Module.canvasWatch.observe(canvas);
     }
 });
@@ -113,7 +128,142 @@ EM_JS(void, page_take_keys, (), {
     // A click on Start must not leave the focus on it, where Enter would
     // press it again.
     document.getElementById("New1").addEventListener("mousedown", (event) => event.preventDefault());
-    window.addEventListener("resize", () => _web_scale_changed());
+});
+
+EM_JS(void, page_lay_out, (), {
+    const root = document.documentElement;
+    const touch = document.getElementById("Touch");
+    const pads = [document.getElementById("Steer"), document.getElementById("Act")];
+    const showsTouch = () => root.classList.contains("touch");
+    const upright = () => window.innerHeight > window.innerWidth;
+
+    // A whole CSS pixel at or after x that is also a whole screen pixel, so
+    // what starts there is not blended with its neighbours.
+    const onScreenPixel = (x) => {
+        const dpr = window.devicePixelRatio || 1;
+        let c = Math.max(0, Math.round(x));
+        for (let i = 0; i < 8 && Math.abs(c * dpr - Math.round(c * dpr)) > 1e-6; i++)
+            c++;
+        return c;
+    };
+
+    // Where the window may go, in CSS pixels: the viewport less the touch
+    // buttons, which sit where the thumbs are and never over the field.
+    Module.room = () => {
+        const room = {left: 0, top: 0, width: window.innerWidth, height: window.innerHeight};
+        if (!showsTouch())
+            return room;
+        touch.classList.toggle("upright", upright());
+        if (upright()) {
+            room.height -= Math.max(pads[0].offsetHeight, pads[1].offsetHeight);
+        } else {
+            const side = Math.max(pads[0].offsetWidth, pads[1].offsetWidth);
+            room.left = side;
+            room.width -= 2 * side;
+        }
+        room.width = Math.max(0, room.width);
+        room.height = Math.max(0, room.height);
+        return room;
+    };
+
+    // The bar's natural height at its present width, made a whole number of
+    // screen pixels.
+    Module.barHeight = () => {
+        const dpr = window.devicePixelRatio || 1;
+        const bar = document.getElementById("MainMenu1");
+        bar.style.height = "";
+        let height = Math.ceil(bar.getBoundingClientRect().height - 1e-6);
+        for (let i = 0; i < 8 && Math.abs(height * dpr - Math.round(height * dpr)) > 1e-6; i++)
+            height++;
+        return height;
+    };
+
+    // The window centred in the room; the page as large as what it holds,
+    // so it scrolls only when the window cannot fit.
+    Module.place = (width, height) => {
+        const room = Module.room();
+        const form = document.getElementById("Form1");
+        const left = onScreenPixel(room.left + Math.max(0, (room.width - width) / 2));
+        const top = onScreenPixel(room.top + Math.max(0, (room.height - height) / 2));
+        form.style.left = left + "px";
+        form.style.top = top + "px";
+        const stage = document.getElementById("Stage");
+        stage.style.width = Math.max(window.innerWidth, left + width) + "px";
+        stage.style.height = Math.max(window.innerHeight, top + height) + "px";
+        Module.placeBox();
+    };
+
+    // The box opens centred over the field.
+    Module.placeBox = () => {
+        const box = document.getElementById("Box");
+        if (!box.open)
+            return;
+        const field = document.getElementById("fg").getBoundingClientRect();
+        box.style.left = Math.max(0, Math.round(field.left + (field.width - box.offsetWidth) / 2)) + "px";
+        box.style.top = Math.max(0, Math.round(field.top + (field.height - box.offsetHeight) / 2)) + "px";
+    };
+
+    // Fitted again whenever the viewport, its orientation or the screen's
+    // ratio changes (a ratio change alone fires no resize in every browser).
+    const refit = () => _web_scale_changed();
+    window.addEventListener("resize", refit);
+    const watchRatio = () => {
+        const query = matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+        query.addEventListener("change", () => { watchRatio(); refit(); }, {once: true});
+    };
+    watchRatio();
+
+    // The touch buttons: shown on a touch screen, or from the first touch
+    // on, never for a mouse alone.
+    const showTouch = () => {
+        if (showsTouch())
+            return;
+        root.classList.add("touch");
+        refit();
+    };
+    if (matchMedia("(pointer: coarse)").matches)
+        root.classList.add("touch");
+    window.addEventListener("pointerdown", (event) => {
+        if (event.pointerType === "touch")
+            showTouch();
+    }, true);
+    window.addEventListener("touchstart", showTouch, {capture: true, passive: true});
+
+    // Each button is held while a finger stays on it: down with its first
+    // finger, up when the last one lifts, slides off or is cancelled. Several
+    // buttons may be held at once.
+    const fingers = new Map();
+    for (const button of touch.querySelectorAll("button")) {
+        fingers.set(button, new Set());
+        button.addEventListener("pointerdown", (event) => {
+            event.preventDefault();
+            // A touch is captured by the button it began on; without the
+            // capture, sliding off the button is leaving it.
+            if (button.hasPointerCapture(event.pointerId))
+                button.releasePointerCapture(event.pointerId);
+            const held = fingers.get(button);
+            const first = held.size === 0;
+            held.add(event.pointerId);
+            if (first)
+                _web_touch(Number(button.dataset.control), 1);
+        });
+        for (const end of ["pointerup", "pointercancel", "pointerleave"]) {
+            button.addEventListener(end, (event) => {
+                const held = fingers.get(button);
+                if (held.delete(event.pointerId) && held.size === 0)
+                    _web_touch(Number(button.dataset.control), 0);
+            });
+        }
+        // No menu, selection or zoom from a long or double press.
+        button.addEventListener("contextmenu", (event) => event.preventDefault());
+        button.addEventListener("touchstart", (event) => event.preventDefault(), {passive: false});
+    }
+    // A hidden page or a lost focus has let go of everything (the controls
+    // were told); so has the box, which takes every touch while it is open.
+    const forget = () => { for (const held of fingers.values()) held.clear(); };
+    window.addEventListener("blur", forget);
+    document.addEventListener("visibilitychange", () => { if (document.hidden) forget(); });
+    Module.forgetFingers = forget;
 });
 // clang-format on
 
@@ -139,9 +289,16 @@ void CloseBox()
     page_close_box();
 }
 
-double DevicePixelRatio()
+TRoom Room()
 {
-    return page_device_pixel_ratio();
+    int size[2] = {0, 0};
+    page_room(size);
+    return {size[0], size[1]};
+}
+
+int BarHeight(int width)
+{
+    return page_bar_height(width);
 }
 
 void FitCanvas(int width, int height, int n)
@@ -158,6 +315,11 @@ void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int
 void TakeKeys()
 {
     page_take_keys();
+}
+
+void LayOut()
+{
+    page_lay_out();
 }
 
 }  // namespace Page

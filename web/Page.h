@@ -1,7 +1,10 @@
 // The page's side of the window: each function is one call into the DOM.
 // Elements are named by their id in index.html, which is the form
-// description: the bar with its seven items, the canvas, the box.
+// description: the bar with its seven items, the canvas, the box, and the
+// buttons a touch screen shows.
 #pragma once
+
+#include "midend/WholeScale.h"
 
 #include <cstdint>
 #include <string_view>
@@ -15,10 +18,15 @@ void SetDisabled(const char *id, bool disabled);
 void ShowBox(std::u16string_view text);
 void CloseBox();
 
-double DevicePixelRatio();
+// The screen pixels the window (the bar and the field) may take: the
+// viewport less the touch buttons, where they show.
+TRoom Room();
+// The bar's height in screen pixels when it is `width` screen pixels wide.
+int BarHeight(int width);
 // Sizes the canvas for a picture of width x height drawn with n x n screen
-// pixels to a picture pixel; the page calls web_canvas_ready() once the
-// canvas holds that many screen pixels and is blank again.
+// pixels to a picture pixel, and centres the window in the room, on whole
+// screen pixels; the page calls web_canvas_ready() once the canvas holds
+// that many screen pixels and is blank again.
 void FitCanvas(int width, int height, int n);
 // Puts the box (left, top, right, bottom) of a picture of width x height
 // RGBA pixels onto the canvas, at the same place.
@@ -27,5 +35,9 @@ void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int
 
 // Lets the page take keys without a click where the browser allows.
 void TakeKeys();
+// Readies the page's layout: the window centred, fitted again as the
+// viewport or the ratio changes, and the touch buttons, which report
+// through web_touch().
+void LayOut();
 
 }  // namespace Page
