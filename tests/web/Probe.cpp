@@ -1,6 +1,7 @@
 // What the browser tests may ask the page that a player cannot: the game's
 // state, and the frame the shared drawing makes of it, to hold the canvas
-// against. Linked only into the tests' copy of the page.
+// against; a frame held still and a game cut short, for the browsers whose
+// clock the tests cannot hold. Linked only into the tests' copy of the page.
 #include "game/GameState.h"
 #include "midend/FrameDrawing.h"
 #include "midend/PixelPicture.h"
@@ -37,5 +38,20 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t *probe_expected_frame()
                              static_cast<std::uint16_t>(s.targetY)};
     DrawFrame(s, shown, bg, fg);
     return fg.Pixels().bits;
+}
+
+// Neither timer ticks again until the next game: the frame on the canvas
+// stays the one the state was drawn as, for as long as its pixels are read.
+EMSCRIPTEN_KEEPALIVE void probe_stop_timers()
+{
+    Form1->Timer1.SetEnabled(false);
+    Form1->Timer2.SetEnabled(false);
+}
+
+// The seconds left in the game running: 1 ends it at the clock's next tick,
+// so a test reaches the box without playing 30 seconds.
+EMSCRIPTEN_KEEPALIVE void probe_set_time_left(int seconds)
+{
+    Form1->state.timeLeft = seconds;
 }
 }

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""The page played in headless Chromium over the DevTools protocol.
+"""The page played in a real browser: each case written once, run in
+headless Chromium, headless Firefox ESR or WebKitGTK (engines/).
 
-    browser_tests.py --site FOLDER CASE
+    browser_tests.py --engine chromium|firefox|webkit --site FOLDER CASE
 
 FOLDER is the tests' copy of the page (its program has a probe for the
-game's state and the frame the shared drawing makes of it). Each CASE starts
-its own browser. Most run under virtual time, where the page's timers fire
-exactly on their beat and only as far as the test lets time run: a whole
-game takes well under a second and every count is exact. One game runs in
-real time, on the browser's own clock."""
+game's state, the frame the shared drawing makes of it, and a way to hold a
+frame still or cut a game short). Each CASE starts its own browser and
+loads the page afresh for each of its tests. The games run in real time, on
+the browser's own timers; only Chromium lets a test hold the page's clock
+(virtual time), and its cases that do are skipped elsewhere, as is anything
+else an engine cannot do (engines.Engine.cannot): the exit code is then 77,
+CTest's skip."""
 
 import argparse
 import base64
@@ -18,16 +21,19 @@ import sys
 import time
 import unittest
 
-import chromium
+import engines
 
 SITE = None
+ENGINE = None
 
 GAME_SECONDS = 30
 FRAME_MS = 30
 SECOND_MS = 1000
 FIELD = (600, 400)
-CYAN, RED, BLACK = (0, 255, 255), (255, 0, 0), (0, 0, 0)
-TU_LEFT, TU_NONE = 0, 2
+CYAN = (0, 255, 255)
+TU_LEFT, TU_RIGHT, TU_NONE = 0, 1, 2
+BOX_TEXT = "時間切れ～\n\nYour Score:%d"
+SKIPPED = 77
 
 # Counts the pictures the page puts on its canvas: one per frame.
 COUNT_PUTS = """
@@ -45,61 +51,82 @@ BAR = ["Start(F2)", "    Your Score:", "0", "    Hi Score:", "0", "    Time:", "
 
 
 class PageCase(unittest.TestCase):
-    """A browser with the page loaded and the program running."""
+    """One browser for the case, the page loaded afresh for each test, and
+    every test failed by what the page threw or logged as an error."""
 
-    scale = None
+    # What the engine must be able to do for the case to run at all.
+    needs = ()
+
+    @classmethod
+    def setUpClass(cls):
+        for what in cls.needs:
+            ENGINE.require(what)
+        cls.site = engines.Site(SITE)
+        cls.engine = ENGINE(cls.site)
+        try:
+            cls.engine.start()
+        except BaseException:
+            try:
+                cls.engine.close()  # what did start
+            except Exception:
+                pass
+            cls.site.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.engine.close()
+        finally:
+            cls.site.close()
 
     def setUp(self):
-        self.site = chromium.Site(SITE)
-        self.launch()
-
-    def launch(self, scale=None):
-        self.browser = chromium.Browser()
-        self.page = self.browser.page()
-        self.page.open(self.site.url, scale=scale, width=1400, height=900, before_load=COUNT_PUTS)
-        self.page.wait_for("typeof calledRun !== 'undefined' && calledRun")
-
-    def close_browser(self):
-        self.assertEqual(self.page.exceptions, [], "errors on the page")
-        self.page.close()
-        self.browser.close()
+        self.open()
 
     def tearDown(self):
-        self.close_browser()
-        self.site.close()
+        self.assertEqual(self.engine.errors(), [], "errors on the page")
 
-    def start_paused(self, start=lambda page: page.press("F2")):
-        """Virtual time from here on, and a game started half a frame
-        before the test's time steps: no tick falls due just where a step
-        ends, where the browser may take it now or next time."""
-        self.page.pause_time()
-        start(self.page)
-        self.page.advance(FRAME_MS // 2)
+    # A viewport where the field fits once, beside the touch buttons too.
+    viewport = (1000, 700)
+
+    def open(self, ratio=1):
+        self.engine.open(*self.viewport, ratio=ratio, before_load=COUNT_PUTS)
+        self.engine.wait_for("typeof calledRun !== 'undefined' && calledRun")
 
     # What the page shows and holds.
     def state(self):
-        return json.loads(self.page.js("UTF8ToString(_probe_state())"))
+        return json.loads(self.engine.js("UTF8ToString(_probe_state())"))
 
     def bar(self):
-        return self.page.js("[...document.querySelectorAll('#MainMenu1 > [role=menuitem]')]"
-                            ".map((e) => e.textContent)")
+        return self.engine.js("[...document.querySelectorAll('#MainMenu1 > [role=menuitem]')]"
+                              ".map((e) => e.textContent)")
 
     def caption(self, item):
-        return self.page.js("document.getElementById(%s).textContent" % json.dumps(item))
+        return self.engine.js("document.getElementById(%s).textContent" % json.dumps(item))
 
     def start_greyed(self):
-        return self.page.js("document.getElementById('New1').getAttribute('aria-disabled')") == "true"
+        return self.engine.js(
+            "document.getElementById('New1').getAttribute('aria-disabled')") == "true"
 
     def box_open(self):
-        return self.page.js("document.getElementById('Box').open")
+        return self.engine.js("document.getElementById('Box').open")
 
     def frames(self):
-        return self.page.js("window.puts")
+        return self.engine.js("window.puts")
+
+    def field_box(self):
+        """The canvas's box on the page, in CSS pixels."""
+        return self.engine.js(
+            "(() => { const r = document.getElementById('fg').getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })()")
+
+    def face(self):
+        return self.engine.js("getComputedStyle(document.getElementById('fg')).backgroundColor")
 
     def canvas_pixels(self):
         """The canvas's own pixels, at its full size in screen pixels."""
         from PIL import Image
-        w, h, data = self.page.js("""(() => {
+        w, h, data = self.engine.js("""(() => {
             const c = document.getElementById('fg');
             const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
             let s = '';
@@ -112,7 +139,7 @@ class PageCase(unittest.TestCase):
     def expected_frame(self):
         """The frame the shared drawing makes of the game's state now."""
         from PIL import Image
-        data = self.page.js("""(() => {
+        data = self.engine.js("""(() => {
             const p = _probe_expected_frame();
             const d = HEAPU8.subarray(p, p + 600 * 400 * 4);
             let s = '';
@@ -128,14 +155,28 @@ class PageCase(unittest.TestCase):
         return [(x // n, y // n) for y in range(0, FIELD[1] * n, n)
                 for x in range(0, FIELD[0] * n, n) if image.getpixel((x, y)) == CYAN]
 
-    def hold(self, key, ms, step=FRAME_MS):
-        """A held key as a keyboard sends it: a press, then repeats, under
-        virtual time."""
-        self.page.key("keyDown", key)
-        for _ in range(ms // step):
-            self.page.advance(step)
-            self.page.key("keyDown", key, auto_repeat=True)
-        self.page.key("keyUp", key)
+    def hold(self, key, seconds):
+        """A held key as a keyboard sends it: a press, then a repeat every
+        frame or so, for about as long as asked."""
+        self.engine.key("down", key)
+        held = time.monotonic()
+        while time.monotonic() - held < seconds:
+            time.sleep(FRAME_MS / 1000)
+            self.engine.key("down", key)
+        self.engine.key("up", key)
+
+    def hold_still(self):
+        """Stops the game's timers once the frame on the canvas shows a
+        target (one that took its target shows none), and returns the state
+        it was drawn from. A look at the state and the stop are one task of
+        the page's, so no tick comes between them."""
+        return self.engine.wait_for("""(() => {
+            const s = JSON.parse(UTF8ToString(_probe_state()));
+            if (!s.targetX)
+                return null;
+            _probe_stop_timers();
+            return s;
+        })()""", timeout=5)
 
 
 def nose_angle(pixels):
@@ -150,7 +191,7 @@ def nose_angle(pixels):
 
 class page(PageCase):
     def test_bar_face_and_start(self):
-        p = self.page
+        p = self.engine
         self.assertEqual(self.bar(), BAR)
         roles = p.js("[document.getElementById('MainMenu1').getAttribute('role'),"
                      " getComputedStyle(document.getElementById('YourScore1')).whiteSpace,"
@@ -161,13 +202,12 @@ class page(PageCase):
         self.assertFalse(self.start_greyed())
 
         # Before the first game the playfield is the face colour, all of it.
-        face = p.js("getComputedStyle(document.getElementById('fg')).backgroundColor")
+        face = self.face()
         shot = p.screenshot()
-        left, top, width, height = p.js(
-            "(() => { const r = document.getElementById('fg').getBoundingClientRect();"
-            " return [r.left, r.top, r.width, r.height]; })()")
-        colours = set(shot.crop((int(left), int(top), int(left + width), int(top + height))).getdata())
-        self.assertEqual(len(colours), 1)
+        left, top, width, height = self.field_box()
+        colours = set(shot.crop((round(left), round(top), round(left + width),
+                                 round(top + height))).getdata())
+        self.assertEqual(len(colours), 1, colours)
         self.assertEqual("rgb(%d, %d, %d)" % colours.pop(), face)
         self.assertEqual(self.frames(), 0)
 
@@ -202,9 +242,9 @@ class page(PageCase):
         self.assertEqual(p.js("window.scrollY"), 0)
 
     def test_f2_between_games_only_alone(self):
-        p = self.page
-        for modifiers in (1, 2, 8):  # Alt, Ctrl, Shift
-            p.press("F2", modifiers=modifiers)
+        p = self.engine
+        for modifier in ("Alt", "Control", "Shift"):
+            p.press("F2", modifiers=(modifier,))
         time.sleep(FRAME_MS * 3 / 1000)
         self.assertFalse(self.start_greyed())
         self.assertEqual(self.frames(), 0)
@@ -212,42 +252,60 @@ class page(PageCase):
         self.assertTrue(self.start_greyed())
         p.wait_for("window.puts > 0", timeout=1)
 
+    def test_errors_are_caught(self):
+        # What would fail every case is seen in this engine: a throw, a
+        # rejection nobody handles, console.error and a file that is not
+        # there, each found by the test, and the game plays on.
+        p = self.engine
+        p.js("""setTimeout(() => { throw new Error('thrown-marker'); });
+            Promise.reject(new Error('rejected-marker'));
+            console.error('logged-marker');
+            const missing = new Image();
+            missing.src = 'missing-marker.png';
+            document.body.append(missing);""")
+        markers = {"thrown-marker", "rejected-marker", "logged-marker", "missing-marker"}
+        seen = []
+        deadline = time.monotonic() + 5
+        while not all(any(m in e for e in seen) for m in markers) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            seen += p.errors()
+        self.assertEqual({m for m in markers if any(m in e for e in seen)}, markers, seen)
+        p.press("F2")
+        p.wait_for("window.puts > 0", timeout=1)
+
 
 class play(PageCase):
-    """A whole game in real time, on the browser's own timers."""
+    """A whole game in real time, on the browser's own timers, to its box;
+    then the box's keys, and a second box after a game cut short."""
 
-    def test_whole_game_in_real_time(self):
-        p = self.page
+    def test_whole_game_and_the_box(self):
+        p = self.engine
         started = time.monotonic()
         p.press("F2")
         self.assertTrue(self.start_greyed())
         time.sleep(0.2)
-        before, _ = nose_angle(self.ship_pixels())
+        before, centre = nose_angle(self.ship_pixels())
         self.assertAlmostEqual(before, 90, delta=5)
 
         # Space pushes it along its nose: up, away from the bottom edge.
-        _, centre = nose_angle(self.ship_pixels())
-        p.key("keyDown", " ")
+        p.key("down", " ")
         time.sleep(0.3)
-        p.key("keyUp", " ")
+        p.key("up", " ")
         time.sleep(0.2)
         _, moved = nose_angle(self.ship_pixels())
         self.assertGreater(centre[1] - moved[1], 5)
         self.assertAlmostEqual(moved[0], centre[0], delta=1)
 
-        # Left, held with the keyboard's repeats, turns the ship to the left.
-        p.key("keyDown", "ArrowLeft")
-        for _ in range(4):
-            time.sleep(0.03)
-            p.key("keyDown", "ArrowLeft", auto_repeat=True)
-        p.key("keyUp", "ArrowLeft")
+        # Left, held with the keyboard's repeats, turns the ship to the
+        # left: a turn a frame, 15 degrees, for about five frames.
+        self.hold("ArrowLeft", 0.12)
         time.sleep(0.1)
         turned, _ = nose_angle(self.ship_pixels())
         self.assertGreater(turned, before + 30)
         self.assertEqual(self.state()["turn"], TU_NONE)
 
         # The box, 30 s after the start.
-        self.page.wait_for("document.getElementById('Box').open", timeout=GAME_SECONDS + 5)
+        p.wait_for("document.getElementById('Box').open", timeout=GAME_SECONDS + 5, interval=0.01)
         elapsed = time.monotonic() - started
         # Never early; late only as far as a busy machine delays the ticks
         # (the exact count is the virtual-time case's).
@@ -255,70 +313,270 @@ class play(PageCase):
         self.assertLess(elapsed, GAME_SECONDS + 2.5)
         self.assertEqual(self.caption("N03"), "0")
         self.assertFalse(self.start_greyed())
-        score = self.state()["score"]
+        s = self.state()
         self.assertEqual(p.js("document.getElementById('BoxText').textContent"),
-                         "時間切れ～\n\nYour Score:%d" % score)
+                         BOX_TEXT % s["score"])
+        self.assertEqual(p.js("[document.getElementById('BoxTitle').textContent,"
+                              " document.activeElement.id]"), ["Spindart", "OK"])
+        # The best score is on the bar before the box is.
+        self.assertEqual((self.caption("N02"), self.caption("N01")),
+                         (str(s["hiScore"]), str(s["score"])))
+        self.assertGreaterEqual(s["hiScore"], s["score"])
         frames = self.frames()
         self.assertGreaterEqual(frames, GAME_SECONDS * SECOND_MS // FRAME_MS * 0.8)
 
-        # Enter closes it; Start then works again.
-        p.press("Enter")
-        self.assertFalse(self.box_open())
-        self.assertFalse(self.state()["boxOpen"])
-        time.sleep(0.1)
-        self.assertEqual(self.frames(), frames)
-        p.press("F2")
-        self.assertTrue(self.start_greyed())
-        self.assertEqual(self.caption("N03"), str(GAME_SECONDS))
-
-
-def play_to_box(case):
-    case.start_paused()
-    case.page.advance(GAME_SECONDS * SECOND_MS)
-    case.assertTrue(case.box_open())
-
-
-class box(PageCase):
-    def test_keys_are_dead_under_the_box_and_esc_closes_it(self):
-        p = self.page
-        play_to_box(self)
-        self.assertEqual(p.js("[document.getElementById('BoxTitle').textContent,"
-                              " document.activeElement.id]"), ["Spindart", "OK"])
-        held = self.state()
+        # Under the box the game's keys are dead, held or pressed: nothing
+        # steers, no game starts, the clock stays at 0.
         for key in ("ArrowLeft", " ", "ArrowRight"):
-            p.key("keyDown", key)
-            p.key("keyDown", key, auto_repeat=True)
+            p.key("down", key)
+            p.key("down", key)
         p.press("F2")
-        p.advance(SECOND_MS)
+        time.sleep(0.3)
         self.assertTrue(self.box_open())
         after = self.state()
         self.assertEqual((after["turn"], after["thrustOff"], after["heading"]),
-                         (held["turn"], held["thrustOff"], held["heading"]))
+                         (s["turn"], s["thrustOff"], s["heading"]))
         self.assertEqual(self.caption("N03"), "0")
-        for key in ("ArrowLeft", " ", "ArrowRight"):
-            p.key("keyUp", key)
+        self.assertFalse(self.start_greyed())
+        for key in ("ArrowLeft", "ArrowRight"):
+            p.key("up", key)
+        self.assertTrue(self.box_open())
+        self.assertEqual(self.frames(), frames)
 
+        # Enter closes it, with Space still down (let go under the box, Space
+        # would be the key of the button with the focus, OK, as the page
+        # allows). Let go now, it does nothing.
+        p.press("Enter")
+        self.assertFalse(self.box_open())
+        self.assertFalse(self.state()["boxOpen"])
+        p.key("up", " ")
+        time.sleep(0.1)
+        self.assertEqual(self.frames(), frames)
+        self.assertEqual(self.state()["thrustOff"], 1)
+        self.assertFalse(self.start_greyed())
+
+        # A game cut short to its box, which Esc closes. Then the keys are
+        # the game's again, and the box's nothing more.
+        p.press("F2")
+        self.assertTrue(self.start_greyed())
+        self.assertEqual(self.caption("N03"), str(GAME_SECONDS))
+        p.js("_probe_set_time_left(1)")
+        p.wait_for("document.getElementById('Box').open", timeout=3)
+        self.assertEqual(self.caption("N03"), "0")
+        frames = self.frames()
         p.press("Escape")
         self.assertFalse(self.box_open())
-        # The keys are the game's again, and the box's keys are nothing more.
+        self.assertFalse(self.state()["boxOpen"])
         p.press("Enter")
+        time.sleep(0.1)
         self.assertFalse(self.start_greyed())
+        self.assertEqual(self.frames(), frames)
         p.press("F2")
         self.assertTrue(self.start_greyed())
 
-    def test_best_score_shown_before_the_box(self):
-        p = self.page
-        play_to_box(self)
-        s = self.state()
-        self.assertEqual((self.caption("N02"), self.caption("N01")), (str(s["hiScore"]), str(s["score"])))
-        self.assertGreaterEqual(s["hiScore"], s["score"])
+
+class focus(PageCase):
+    def test_focus_loss_lets_go_of_held_keys(self):
+        p = self.engine
+        p.press("F2")
+        for lose in ("window.dispatchEvent(new Event('blur'))",
+                     "Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
+                     " document.dispatchEvent(new Event('visibilitychange'));"
+                     " delete document.hidden"):
+            p.key("down", "ArrowLeft")
+            p.key("down", " ")
+            self.assertEqual((self.state()["turn"], self.state()["thrustOff"]), (TU_LEFT, 0))
+            p.js(lose)
+            self.assertEqual((self.state()["turn"], self.state()["thrustOff"]), (TU_NONE, 1))
+            # The frames go on, and none turns the ship.
+            frames = self.frames()
+            heading = self.state()["heading"]
+            time.sleep(FRAME_MS * 4 / 1000)
+            self.assertGreater(self.frames(), frames)
+            self.assertEqual(self.state()["heading"], heading)
+            # The keys come up where the page no longer listens.
+            p.key("up", "ArrowLeft")
+            p.key("up", " ")
+
+
+class scale(PageCase):
+    """The playfield at each screen ratio the engine can show: at the
+    largest whole scale that fits the viewport, every pixel a whole block,
+    with nothing blended, and the same pixels as the shared drawing's."""
+
+    # Once at 1, twice at 1.5 and 2.
+    viewport = (800, 600)
+
+    def check_at(self, ratio):
+        p = self.engine
+        # The largest scale that fits: the window inside the viewport, and
+        # the field one scale larger not, under a bar as high as this one.
+        n, fits, larger_fits = p.wait_for("""(() => {
+            const dpr = devicePixelRatio, canvas = document.getElementById('fg');
+            // Fitted: the canvas as many pixels as its box covers on the screen.
+            const box = canvas.getBoundingClientRect();
+            if (!canvas.style.width || canvas.width != Math.round(box.width * dpr))
+                return null;
+            const n = Math.floor(canvas.width / 600);
+            const form = document.getElementById('Form1').getBoundingClientRect();
+            const bar = document.getElementById('MainMenu1').getBoundingClientRect().height * dpr;
+            return n >= 1 && dpr == %s && [n,
+                form.left >= 0 && form.top >= 0
+                    && form.right <= innerWidth && form.bottom <= innerHeight,
+                (n + 1) * 600 <= innerWidth * dpr && (n + 1) * 400 + bar <= innerHeight * dpr];
+        })()""" % ratio)
+        self.assertTrue(fits, "ratio %s: the window is not inside the viewport" % ratio)
+        self.assertFalse(larger_fits, "ratio %s: scale %d fits, not only %d" % (ratio, n + 1, n))
+        p.press("F2")
+        time.sleep(FRAME_MS * 5 / 1000)
+        self.hold("ArrowRight", FRAME_MS * 4 / 1000)
+        p.key("down", " ")
+        time.sleep(FRAME_MS * 20 / 1000)
+        p.key("up", " ")
+        time.sleep(FRAME_MS * 2 / 1000)  # a frame drawn with the key up
+        self.hold_still()
+        expected = self.expected_frame().resize((FIELD[0] * n, FIELD[1] * n), 0)
+
+        # What the player sees: the screen's pixels where the canvas is.
+        shot = p.screenshot()
+        left, top, width, height = self.field_box()
+        x0, y0 = round(left * ratio), round(top * ratio)
+        seen = shot.crop((x0, y0, x0 + FIELD[0] * n, y0 + FIELD[1] * n))
+        differing = sum(1 for a, b in zip(seen.getdata(), expected.getdata()) if a != b)
+        self.assertEqual(differing, 0, "ratio %s: %d pixels differ" % (ratio, differing))
+        # The canvas holds the same, each pixel n x n, with the screen's
+        # pixels to itself; past the picture it is clear, the face shows.
+        canvas = self.canvas_pixels()
+        self.assertEqual((canvas.width, canvas.height),
+                         (round(width * ratio), round(height * ratio)))
+        self.assertEqual(canvas.crop((0, 0, FIELD[0] * n, FIELD[1] * n)).convert("RGB").tobytes(),
+                         expected.tobytes())
+        face = self.face()
+        for box in ((FIELD[0] * n, 0, canvas.width, canvas.height),
+                    (0, FIELD[1] * n, canvas.width, canvas.height)):
+            margin = shot.crop((x0 + box[0], y0 + box[1], x0 + box[2], y0 + box[3]))
+            for colour in set(margin.getdata()):
+                self.assertEqual("rgb(%d, %d, %d)" % colour, face, "ratio %s" % ratio)
+        return n
+
+    def test_ratios(self):
+        scales = {}
+        for ratio in self.engine.ratios:
+            with self.subTest(ratio=ratio):
+                if ratio != 1:  # the page is open at 1 already
+                    self.open(ratio)
+                scales[ratio] = self.check_at(ratio)
+        # A screen with more pixels gets larger blocks, never smaller.
+        self.assertEqual(list(scales.values()), sorted(scales.values()))
+
+
+class touch(PageCase):
+    """Fingers on the screen, several at once: the page hears each, and the
+    game's touch buttons are held while a finger stays on them."""
+
+    needs = ("touch",)
+
+    def test_fingers_held_together(self):
+        p = self.engine
+        # Each event with the fingers it is about; a move that moved nothing
+        # (Firefox sends some) tells the page nothing.
+        p.js("""window.touchLog = [];
+            const at = {};
+            for (const kind of ['touchstart', 'touchmove', 'touchend'])
+                addEventListener(kind, (e) => {
+                    const changed = [];
+                    for (const t of e.changedTouches) {
+                        const xy = [Math.round(t.clientX), Math.round(t.clientY)];
+                        if (kind != 'touchmove' || String(at[t.identifier]) != String(xy))
+                            changed.push(xy);
+                        at[t.identifier] = xy;
+                    }
+                    if (changed.length)
+                        touchLog.push([kind, e.touches.length, changed]);
+                });""")
+        left, top, width, height = self.field_box()
+        a, b, c = ((round(left + width * f), round(top + height / 2)) for f in (0.2, 0.5, 0.8))
+        b2 = (b[0], b[1] + 40)
+        for fingers, event in (((a,), ["touchstart", 1, [a]]),
+                               ((a, b), ["touchstart", 2, [b]]),
+                               ((a, b2), ["touchmove", 2, [b2]]),
+                               ((None, b2), ["touchend", 1, [a]]),
+                               ((c, b2), ["touchstart", 2, [c]]),
+                               ((c,), ["touchend", 1, [b2]]),
+                               ((), ["touchend", 0, [c]])):
+            with self.subTest(fingers=fingers):
+                p.touch(*fingers)
+                kind, count, where = event
+                self.assertEqual(p.js("touchLog.pop()"), [kind, count, [list(xy) for xy in where]])
+                self.assertEqual(p.js("touchLog"), [])
+        # The playfield is no button: no game started.
+        self.assertFalse(self.start_greyed())
+        self.assertEqual(self.frames(), 0)
+
+    def test_buttons_held_by_fingers(self):
+        p = self.engine
+        shown = "getComputedStyle(document.getElementById('Touch')).display != 'none'"
+        # No buttons for a mouse; the first touch anywhere shows them, and
+        # the window makes room for them.
+        self.assertFalse(p.js(shown))
+        left, top, width, height = self.field_box()
+        p.touch((left + width / 2, top + height / 2))
+        p.touch()
+        p.wait_for(shown, timeout=2)
+        field = self.field_box()
+        fl, ft, fw, fh = field
+        for button in ("#TouchLeft", "#TouchRight", "#TouchThrust"):
+            x, y = p.centre(button)
+            self.assertFalse(fl <= x <= fl + fw and ft <= y <= ft + fh, button + " over the field")
+        self.assertEqual(p.js("[...document.querySelectorAll('#Touch button')]"
+                              ".map((b) => b.textContent)"), ["Left", "Right", "Thrust", "Start"])
+        self.assertFalse(self.start_greyed())
+
+        # Start starts a game, as F2 does.
+        p.touch("#TouchStart")
+        p.touch()
+        self.assertTrue(self.start_greyed())
+        p.wait_for("window.puts > 0", timeout=1)
+
+        # Each button held as long as a finger is on it, several at once.
+        for fingers, turn, thrust_off in ((("#TouchLeft",), TU_LEFT, 1),
+                                          (("#TouchLeft", "#TouchThrust"), TU_LEFT, 0),
+                                          ((None, "#TouchThrust"), TU_NONE, 0),
+                                          (("#TouchRight", "#TouchThrust"), TU_RIGHT, 0),
+                                          (("#TouchRight",), TU_RIGHT, 1),
+                                          ((), TU_NONE, 1)):
+            with self.subTest(fingers=fingers):
+                p.touch(*fingers)
+                s = self.state()
+                self.assertEqual((s["turn"], s["thrustOff"]), (turn, thrust_off))
+        # A finger held turns the ship frame after frame; slid off its
+        # button onto the field, it lets go.
+        heading = self.state()["heading"]
+        p.touch("#TouchLeft")
+        time.sleep(FRAME_MS * 4 / 1000)
+        self.assertNotEqual(self.state()["heading"], heading)
+        p.touch((field[0] + field[2] / 2, field[1] + field[3] / 2))
+        self.assertEqual(self.state()["turn"], TU_NONE)
+        heading = self.state()["heading"]
+        time.sleep(FRAME_MS * 3 / 1000)
+        self.assertEqual(self.state()["heading"], heading)
+        p.touch()
 
 
 class virtual_time(PageCase):
+    """The page's clock held by the test: a whole game frame by frame."""
+
+    needs = ("virtual_time",)
+
     def test_a_whole_game_frame_by_frame(self):
-        p = self.page
+        p = self.engine.page
         started = time.monotonic()
-        self.start_paused()
+        # A game started half a frame before the test's time steps: no tick
+        # falls due just where a step ends, where the browser may take it
+        # now or next time.
+        p.pause_time()
+        self.engine.press("F2")
+        p.advance(FRAME_MS // 2)
         # Every frame due up to the clock's 30th second, the one due at the
         # same instant as that second included: the frame timer was started
         # first, so its tick runs first, and then the game is over.
@@ -333,89 +591,27 @@ class virtual_time(PageCase):
         p.advance(SECOND_MS * 3)
         self.assertEqual((self.frames(), self.caption("N03")), (last_frame, "0"))
         self.assertLess(time.monotonic() - started, 3)
-        p.click("#OK")
+        self.engine.click("#OK")
         self.assertFalse(self.box_open())
         # The last frame stays until the next game's first.
         self.assertEqual(self.frames(), last_frame)
 
 
-class scale(PageCase):
-    """The playfield at a screen's ratio: every pixel a whole block, with
-    nothing blended, and the same pixels as the shared drawing's."""
+class hidden_tab(PageCase):
+    """The browser's own hiding: another tab in front, then the page frozen."""
 
-    def check_at(self, ratio):
-        p = self.page
-        n = max(1, round(ratio + 1e-9))
-        self.start_paused()
-        p.advance(FRAME_MS * 5)
-        self.hold("ArrowRight", FRAME_MS * 4)
-        p.key("keyDown", " ")
-        p.advance(FRAME_MS * 20)
-        p.key("keyUp", " ")
-        while self.state()["targetX"] == 0:  # a frame that took its target
-            p.advance(FRAME_MS)
-        expected = self.expected_frame().resize((FIELD[0] * n, FIELD[1] * n), 0)
-
-        # What the player sees: the screen's pixels where the canvas is.
-        shot = p.screenshot()
-        left, top, width, height = p.js(
-            "(() => { const r = document.getElementById('fg').getBoundingClientRect();"
-            " return [r.left, r.top, r.width, r.height]; })()")
-        x0, y0 = round(left * ratio), round(top * ratio)
-        seen = shot.crop((x0, y0, x0 + FIELD[0] * n, y0 + FIELD[1] * n))
-        differing = sum(1 for a, b in zip(seen.getdata(), expected.getdata()) if a != b)
-        self.assertEqual(differing, 0, "ratio %s: %d pixels differ" % (ratio, differing))
-        # The canvas holds the same, each pixel n x n, with the screen's
-        # pixels to itself; past the picture it is clear, the face shows.
-        canvas = self.canvas_pixels()
-        self.assertEqual((canvas.width, canvas.height),
-                         (round(width * ratio), round(height * ratio)))
-        self.assertEqual(canvas.crop((0, 0, FIELD[0] * n, FIELD[1] * n)).convert("RGB").tobytes(),
-                         expected.tobytes())
-        face = p.js("getComputedStyle(document.getElementById('fg')).backgroundColor")
-        for box in ((FIELD[0] * n, 0, canvas.width, canvas.height),
-                    (0, FIELD[1] * n, canvas.width, canvas.height)):
-            margin = shot.crop((x0 + box[0], y0 + box[1], x0 + box[2], y0 + box[3]))
-            for colour in set(margin.getdata()):
-                self.assertEqual("rgb(%d, %d, %d)" % colour, face, "ratio %s" % ratio)
-
-    def test_ratios(self):
-        for ratio in (1, 1.5, 2):
-            with self.subTest(ratio=ratio):
-                self.close_browser()
-                self.launch(scale=ratio)
-                self.page.wait_for("document.getElementById('fg').width >= %d" % (FIELD[0] * round(ratio)))
-                self.check_at(ratio)
-
-
-class focus(PageCase):
-    def test_focus_loss_lets_go_of_held_keys(self):
-        p = self.page
-        self.start_paused()
-        for lose in ("window.dispatchEvent(new Event('blur'))",
-                     "Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
-                     " document.dispatchEvent(new Event('visibilitychange'));"
-                     " delete document.hidden"):
-            p.key("keyDown", "ArrowLeft")
-            p.key("keyDown", " ")
-            self.assertEqual((self.state()["turn"], self.state()["thrustOff"]), (TU_LEFT, 0))
-            p.js(lose)
-            self.assertEqual((self.state()["turn"], self.state()["thrustOff"]), (TU_NONE, 1))
-            p.advance(FRAME_MS * 3)
-            heading = self.state()["heading"]
-            p.advance(FRAME_MS * 3)
-            self.assertEqual(self.state()["heading"], heading)
+    needs = ("lifecycle",)
 
     def test_a_hidden_tab_keeps_the_game_sound(self):
-        # The browser's own hiding: another tab in front. Timers there are
-        # as slow as the browser makes them; the game only goes slower.
-        p = self.page
-        p.press("F2")
-        p.key("keyDown", "ArrowLeft")
+        # Timers there are as slow as the browser makes them; the game only
+        # goes slower.
+        browser, p = self.engine.browser, self.engine.page
+        self.engine.press("F2")
+        self.engine.key("down", "ArrowLeft")
         time.sleep(0.2)
-        other, other_page = self.browser.new_page()
-        self.browser.activate(other)
-        p.wait_for("document.hidden")
+        other, other_page = browser.new_page()
+        browser.activate(other)
+        self.engine.wait_for("document.hidden")
         self.assertEqual(self.state()["turn"], TU_NONE)
         time.sleep(1.2)
         s = self.state()
@@ -429,7 +625,7 @@ class focus(PageCase):
         p.send("Page.setWebLifecycleState", state="active")
         self.assertLessEqual(self.frames() - frozen_at, 1)
         other_page.close()
-        self.browser.activate(self.browser.targets()[-1]["id"])
+        browser.activate(browser.targets()[-1]["id"])
         resumed = self.frames()
         time.sleep(0.3)
         self.assertLessEqual(self.frames() - resumed, 0.3 * 1000 / FRAME_MS + 2)
@@ -438,8 +634,13 @@ class focus(PageCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--engine", choices=engines.NAMES, default="chromium")
     parser.add_argument("--site", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
     SITE = args.site
-    unittest.main(argv=[sys.argv[0], "-v", args.case])
+    ENGINE = engines.load(args.engine)
+    result = unittest.main(argv=[sys.argv[0], "-v", args.case], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if result.skipped and len(result.skipped) >= result.testsRun else 0)

@@ -32,20 +32,6 @@ FLAGS = [
 ]
 
 
-class Site:
-    """The folder on 127.0.0.1 at a free port, as any static host serves it."""
-
-    def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
@@ -53,6 +39,22 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class Site:
+    """The folder on 127.0.0.1 at a free port, as any static host serves it."""
+
+    Handler = _QuietHandler
+
+    def __init__(self, folder):
+        handler = functools.partial(self.Handler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 class Browser:
@@ -132,9 +134,10 @@ class Page:
         self.events = queue.Queue()
         self.results = {}
         self.lock = threading.Lock()
+        self.exceptions = []
+        self.console_errors = []
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        self.exceptions = []
 
     def _read(self):
         while True:
@@ -150,6 +153,9 @@ class Page:
             else:
                 if message.get("method") == "Runtime.exceptionThrown":
                     self.exceptions.append(message["params"])
+                elif (message.get("method") == "Runtime.consoleAPICalled"
+                      and message["params"]["type"] == "error"):
+                    self.console_errors.append(message["params"])
                 self.events.put(message)
 
     def send(self, method, timeout=60, **params):

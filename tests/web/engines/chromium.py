@@ -1,0 +1,85 @@
+"""Headless Chromium, through the DevTools client the bench uses too
+(../chromium.py). Everything the cases ask can be done here, and more:
+virtual time and a tab hidden or frozen by the browser itself, through
+`page` and `browser`."""
+
+import chromium
+
+import engines
+
+MODIFIER_BITS = {"Alt": 1, "Control": 2, "Meta": 4, "Shift": 8}
+
+
+class Engine(engines.Engine):
+    name = "chromium"
+    ratios = (1, 1.5, 2)
+    cannot = {}
+
+    def start(self):
+        self.browser = chromium.Browser(width=1400, height=900)
+        self.page = self.browser.page()
+        self.page.send("Page.enable")
+        self.page.send("Runtime.enable")
+        self.held = set()
+        self.fingers = {}
+        self.touch_ready = False
+
+    def close(self):
+        self.page.close()
+        self.browser.close()
+
+    def _load(self, url, width, height, ratio):
+        self.set_viewport(width, height, ratio)
+        self.held.clear()
+        self.fingers = {}
+        self.page.send("Page.navigate", url=url)
+        self.page.wait_event("Page.loadEventFired")
+
+    def set_viewport(self, width, height, ratio=1):
+        self.page.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                       deviceScaleFactor=ratio, mobile=False)
+
+    def js(self, expression):
+        return self.page.js(expression)
+
+    def key(self, kind, key, modifiers=()):
+        bits = sum(MODIFIER_BITS[m] for m in modifiers)
+        if kind == "down":
+            self.page.key("keyDown", key, auto_repeat=key in self.held, modifiers=bits)
+            self.held.add(key)
+        else:
+            self.page.key("keyUp", key, modifiers=bits)
+            self.held.discard(key)
+
+    def _click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.page.send("Input.dispatchMouseEvent", type=kind, x=x, y=y,
+                           button="left", clickCount=1)
+
+    def _touch(self, points):
+        # A touchEnd lifts the fingers it names; a touchStart or touchMove
+        # names every finger down, and Chromium makes an event of each one
+        # that is new or has moved since. A finger's id is its place.
+        if not self.touch_ready:
+            self.page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            self.touch_ready = True
+        now = {i: dict(x=p[0], y=p[1], id=i) for i, p in enumerate(points) if p is not None}
+        before = self.fingers
+        lifted = [f for i, f in before.items() if i not in now]
+        if lifted:
+            self.page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=lifted)
+        kept = [f for i, f in now.items() if i in before]
+        if any(f != before[f["id"]] for f in kept):
+            self.page.send("Input.dispatchTouchEvent", type="touchMove", touchPoints=kept)
+        if any(i not in before for i in now):
+            self.page.send("Input.dispatchTouchEvent", type="touchStart",
+                           touchPoints=list(now.values()))
+        self.fingers = now
+
+    def screenshot(self):
+        return self.page.screenshot()
+
+    def engine_errors(self):
+        return (["uncaught %s" % e["exceptionDetails"] for e in engines.take(self.page.exceptions)]
+                + ["console.error: %s" % [a.get("value", a.get("description")) for a in e["args"]]
+                   for e in engines.take(self.page.console_errors)])

@@ -1,0 +1,172 @@
+"""Headless Firefox ESR over WebDriver BiDi, the protocol Firefox itself
+serves (Debian has no geckodriver), with python3-websocket."""
+
+import base64
+import io
+import json
+import os
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import websocket
+
+import engines
+
+FIREFOX = shutil.which("firefox-esr") or "/usr/bin/firefox-esr"
+
+# A fresh profile each time: no first-run or update pages, nothing fetched
+# from the network, and a page's timers kept on time wherever it is.
+PREFS = {
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "browser.startup.page": 0,
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.disabledForTesting": True,
+    "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False,
+    "dom.timeout.enable_budget_timer_throttling": False,
+    "dom.min_background_timeout_value": 4,
+}
+
+
+class Engine(engines.WebDriverInput, engines.Engine):
+    name = "firefox"
+    ratios = (1, 1.5, 2)
+    cannot = {
+        "virtual_time": "WebDriver BiDi has no clock a test can hold",
+        "lifecycle": "WebDriver BiDi cannot hide or freeze a tab as the browser does",
+    }
+
+    def start(self):
+        self.profile = tempfile.mkdtemp(prefix="spindart-firefox-")
+        with open(os.path.join(self.profile, "user.js"), "w") as f:
+            for name, value in PREFS.items():
+                f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+        self.process = subprocess.Popen(
+            [FIREFOX, "--headless", "--no-remote", "--profile", self.profile,
+             "--remote-debugging-port=0", "--width=1400", "--height=900", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port_file = os.path.join(self.profile, "WebDriverBiDiServer.json")
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                with open(port_file) as f:
+                    port = json.load(f)["ws_port"]
+                break
+            except (OSError, ValueError, KeyError):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("firefox did not start")
+                time.sleep(0.05)
+        self.ws = websocket.create_connection("ws://127.0.0.1:%d/session" % port,
+                                              timeout=60, suppress_origin=True)
+        self.next_id = 0
+        self.results = {}
+        self.lock = threading.Lock()
+        self.logged = []
+        threading.Thread(target=self._read, daemon=True).start()
+        self.send("session.new", capabilities={})
+        self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
+        self.send("session.subscribe", events=["log.entryAdded"])
+        self.fingers = []
+
+    def close(self):
+        try:
+            self.ws.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read(self):
+        while True:
+            try:
+                message = json.loads(self.ws.recv())
+            except Exception:
+                return
+            if "id" in message:
+                with self.lock:
+                    slot = self.results.get(message["id"])
+                if slot is not None:
+                    slot.put(message)
+            elif (message.get("method") == "log.entryAdded"
+                  and message["params"]["level"] == "error"):
+                self.logged.append(message["params"])
+
+    def send(self, method, timeout=60, **params):
+        with self.lock:
+            self.next_id += 1
+            ident = self.next_id
+            slot = self.results[ident] = queue.Queue()
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        try:
+            message = slot.get(timeout=timeout)
+        except queue.Empty:
+            raise TimeoutError(method) from None
+        finally:
+            with self.lock:
+                del self.results[ident]
+        if message.get("type") == "error":
+            raise RuntimeError("%s: %s: %s" % (method, message.get("error"),
+                                               message.get("message")))
+        return message["result"]
+
+    def _load(self, url, width, height, ratio):
+        self.set_viewport(width, height, ratio)
+        self.release()
+        self.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def set_viewport(self, width, height, ratio=1):
+        self.send("browsingContext.setViewport", context=self.context,
+                  viewport={"width": width, "height": height}, devicePixelRatio=ratio)
+
+    def js(self, expression):
+        result = self.send("script.evaluate", expression=expression,
+                           target={"context": self.context}, awaitPromise=True,
+                           resultOwnership="none")
+        if result["type"] == "exception":
+            details = result["exceptionDetails"]
+            raise RuntimeError("%s: %s" % (expression, details.get("text", details)))
+        return _value(result["result"])
+
+    def actions(self, *sources):
+        self.send("input.performActions", context=self.context, actions=list(sources))
+
+    def release(self):
+        """Lets go of every key, button and finger the page was given."""
+        self.send("input.releaseActions", context=self.context)
+        self.fingers = []
+
+    def screenshot(self):
+        from PIL import Image
+        data = self.send("browsingContext.captureScreenshot", context=self.context)["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+    def engine_errors(self):
+        return ["%s: %s" % (e.get("type"), e.get("text")) for e in engines.take(self.logged)]
+
+
+def _value(remote):
+    """A BiDi remote value as the JSON value it stands for."""
+    kind, value = remote["type"], remote.get("value")
+    if kind in ("undefined", "null"):
+        return None
+    if kind == "number" and isinstance(value, str):
+        return {"NaN": float("nan"), "-0": -0.0, "Infinity": float("inf"),
+                "-Infinity": float("-inf")}[value]
+    if kind in ("array", "set"):
+        return [_value(v) for v in value]
+    if kind in ("object", "map"):
+        return {k if isinstance(k, str) else str(_value(k)): _value(v) for k, v in value}
+    if kind == "bigint":
+        return int(value)
+    return value

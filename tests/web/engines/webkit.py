@@ -1,0 +1,184 @@
+"""WebKitGTK: its MiniBrowser driven through WebKitWebDriver, over plain
+HTTP, on a private Xvfb (WebKitGTK has no headless mode of its own).
+
+The device pixel ratio is GTK's scale, GDK_SCALE in the browser's
+environment: a whole number, fixed for the browser's life, so a page at
+another ratio gets a new browser. The driver runs nothing before the page's
+scripts and offers no console: both come from the tests' Site (engines.Site)."""
+
+import base64
+import glob
+import io
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+import engines
+from chromium import free_port
+
+DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
+
+# Debian 12's WebKitGTK is the GTK 3 build (webkit2gtk-4.1), Debian 13's
+# driver the GTK 4 one (webkitgtk-6.0); each puts MiniBrowser in its folder.
+MINIBROWSERS = ("/usr/lib/*/webkitgtk-6.0/MiniBrowser", "/usr/lib/*/webkit2gtk-4.1/MiniBrowser",
+                "/usr/libexec/webkitgtk-6.0/MiniBrowser", "/usr/libexec/webkit2gtk-4.1/MiniBrowser")
+
+# The value of any expression, as a console gives it, as JSON: WebDriver's
+# scripts are function bodies.
+EVALUATE = """const done = arguments[arguments.length - 1];
+Promise.resolve().then(() => (0, eval)(arguments[0]))
+    .then((v) => done({value: JSON.stringify(v === undefined ? null : v)}),
+          (e) => done({thrown: String(e && e.stack || e)}));"""
+
+
+def minibrowser():
+    for pattern in MINIBROWSERS:
+        for path in sorted(glob.glob(pattern)):
+            if os.access(path, os.X_OK):
+                return path
+    raise RuntimeError("no WebKitGTK MiniBrowser in " + ", ".join(MINIBROWSERS))
+
+
+class Xvfb:
+    """A private X server, its display number its own choice (-displayfd)."""
+
+    def __init__(self, size="3000x2000"):
+        r, w = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(w)
+        got = b""
+        deadline = time.monotonic() + 15
+        try:
+            while not got.endswith(b"\n"):
+                ready, _, _ = select.select([r], [], [], max(0.0, deadline - time.monotonic()))
+                chunk = os.read(r, 16) if ready else b""
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                got += chunk
+        finally:
+            os.close(r)
+        self.display = ":" + got.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Engine(engines.WebDriverInput, engines.Engine):
+    name = "webkit"
+    ratios = (1, 2)
+    cannot = {
+        "virtual_time": "WebDriver has no clock a test can hold",
+        "lifecycle": "WebDriver cannot hide or freeze a tab as the browser does",
+        "touch": "WebKitGTK's WebDriver has no touch pointers",
+        "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
+    }
+
+    def start(self, scale=1):
+        if not hasattr(self, "x"):
+            self.x = Xvfb()
+            # Its own runtime folder, as a session would give it (root's CI
+            # has none), and only the private X server to show on.
+            self.runtime = tempfile.mkdtemp(prefix="spindart-webkit-")
+        self.scale = scale
+        self.port = free_port()
+        env = dict(os.environ, DISPLAY=self.x.display, GDK_SCALE=str(scale),
+                   GDK_BACKEND="x11", XDG_RUNTIME_DIR=self.runtime)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.driver = subprocess.Popen([DRIVER, "--port=%d" % self.port], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                self.call("GET", "/status")
+                break
+            except (OSError, urllib.error.URLError):
+                if time.monotonic() > deadline or self.driver.poll() is not None:
+                    raise RuntimeError("WebKitWebDriver did not start")
+                time.sleep(0.02)
+        options = {"binary": minibrowser(), "args": ["--automation"]}
+        self.session = "/session/%s" % self.call("POST", "/session", {
+            "capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})["sessionId"]
+        self.call("POST", self.session + "/timeouts", {"script": 60000})
+
+    def close(self):
+        try:
+            self.stop_browser()
+        finally:
+            self.x.close()
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def stop_browser(self):
+        try:
+            self.call("DELETE", self.session)
+        except (OSError, urllib.error.URLError, RuntimeError):
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+            self.driver.wait()
+
+    def call(self, method, path, body=None):
+        request = urllib.request.Request(
+            "http://127.0.0.1:%d%s" % (self.port, path), method=method,
+            data=None if body is None else json.dumps(body).encode(),
+            headers={"Content-Type": "application/json; charset=utf-8"})
+        try:
+            with urllib.request.urlopen(request, timeout=90) as r:
+                return json.load(r)["value"]
+        except urllib.error.HTTPError as e:
+            answer = json.load(e).get("value", {})
+            raise RuntimeError("%s %s: %s: %s" % (method, path, answer.get("error"),
+                                                   answer.get("message"))) from None
+
+    def _load(self, url, width, height, ratio):
+        if ratio != self.scale:
+            if ratio not in self.ratios:
+                raise ValueError("webkit: no ratio %s, only %s" % (ratio, self.ratios))
+            self.stop_browser()
+            self.start(scale=ratio)
+        self.set_viewport(width, height, ratio)
+        self.call("DELETE", self.session + "/actions")
+        self.call("POST", self.session + "/url", {"url": url})
+
+    def set_viewport(self, width, height, ratio=1):
+        if ratio != self.scale:
+            self.require("live_ratio")
+        # The window's frame and the browser's bar come on top of the viewport.
+        for tries in range(4):
+            inner = self.js("[innerWidth, innerHeight]")
+            if inner == [width, height]:
+                return
+            if tries == 3:
+                break
+            rect = self.call("GET", self.session + "/window/rect")
+            self.call("POST", self.session + "/window/rect",
+                      {"width": rect["width"] + width - inner[0],
+                       "height": rect["height"] + height - inner[1]})
+        raise RuntimeError("webkit: the viewport stays %s, not %dx%d" % (inner, width, height))
+
+    def js(self, expression):
+        answer = self.call("POST", self.session + "/execute/async",
+                           {"script": EVALUATE, "args": [expression]})
+        if "thrown" in answer:
+            raise RuntimeError("%s: %s" % (expression, answer["thrown"]))
+        return json.loads(answer["value"])
+
+    def actions(self, *sources):
+        self.call("POST", self.session + "/actions", {"actions": list(sources)})
+
+    def screenshot(self):
+        from PIL import Image
+        data = self.call("GET", self.session + "/screenshot")
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
