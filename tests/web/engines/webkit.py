@@ -24,10 +24,11 @@ from chromium import free_port
 
 DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
 
-# Debian 12's WebKitGTK is the GTK 3 build (webkit2gtk-4.1), Debian 13's
-# driver the GTK 4 one (webkitgtk-6.0); each puts MiniBrowser in its folder.
-MINIBROWSERS = ("/usr/lib/*/webkitgtk-6.0/MiniBrowser", "/usr/lib/*/webkit2gtk-4.1/MiniBrowser",
-                "/usr/libexec/webkitgtk-6.0/MiniBrowser", "/usr/libexec/webkit2gtk-4.1/MiniBrowser")
+# MiniBrowser comes with the WebKitGTK library the driver depends on, in
+# that library's folder: the GTK 3 build (webkit2gtk-4.1) on Debian 12 and
+# 13 alike; the GTK 4 build's (webkitgtk-6.0) only where that is all there is.
+MINIBROWSERS = ("/usr/lib/*/webkit2gtk-4.1/MiniBrowser", "/usr/lib/*/webkitgtk-6.0/MiniBrowser",
+                "/usr/libexec/webkit2gtk-4.1/MiniBrowser", "/usr/libexec/webkitgtk-6.0/MiniBrowser")
 
 # The value of any expression, as a console gives it, as JSON: WebDriver's
 # scripts are function bodies.
