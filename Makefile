@@ -54,9 +54,11 @@ test-windows: windows
 # make test again in a fresh Debian 13 root next to this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
 # root is kept in DEBIAN13_ROOT for the next run; make clean removes it.
+# The page is played there in Chromium and WebKitGTK only: both releases ship
+# the same Firefox ESR, which the host's pass plays already.
 DEBIAN13_ROOT ?= build-debian13/root
 test-debian13: deps
-	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make test
+	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make test 'WEB_ENGINES=chromium;webkit'
 
 # The Debian package, from the release preset with Debian's hardening flags,
 # in the folder RELEASE (make package RELEASE=elsewhere), versioned for the
@@ -93,10 +95,11 @@ run-web: web
 	@echo "Spindart at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
 	cd $(WEB) && /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1
 
-# The rules and the shared code under node, then the page in headless
-# Chromium (label web; about a minute).
+# The rules and the shared code under node, then the page played in each
+# browser engine of WEB_ENGINES (label web, and one label per engine).
+WEB_ENGINES ?= chromium;firefox;webkit
 test-web: deps-web
-	cmake --preset wasm $(CMAKE_FLAGS)
+	cmake --preset wasm "-DSPINDART_WEB_ENGINES=$(WEB_ENGINES)" $(CMAKE_FLAGS)
 	cmake --build --preset wasm
 	ctest --preset wasm
 

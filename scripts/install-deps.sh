@@ -25,13 +25,24 @@ windows=(
     python3 python3-xlib
 )
 
+# WebKitGTK's WebDriver is webkit2gtk-driver up to Debian 12 (bookworm) and
+# webkitgtk-webdriver from Debian 13 on; each brings the WebKitGTK library
+# with its MiniBrowser, the browser the driver starts.
+case $(. /etc/os-release && echo "${VERSION_CODENAME:-}") in
+    buster | bullseye | bookworm) webkit_driver=webkit2gtk-driver ;;
+    *) webkit_driver=webkitgtk-webdriver ;;
+esac
+
 # The browser's front end, its tests and its bench: Debian's emscripten (its
-# JavaScript tools need node's acorn), node to run the suites, Chromium and
-# a DevTools client for the page, a Japanese font for the box, Pillow to
-# read screenshots, and librsvg to draw the page's large icons.
+# JavaScript tools need node's acorn), node to run the suites, the three
+# browser engines the page is played in (Chromium and Firefox ESR, both
+# spoken to over a WebSocket, and WebKitGTK through its WebDriver on a
+# headless X server), a Japanese font for the box, Pillow to read
+# screenshots, and librsvg to draw the page's large icons.
 web_packages=(
     cmake ninja-build make googletest emscripten nodejs node-acorn
-    chromium python3 python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
+    chromium firefox-esr "$webkit_driver" xvfb xauth
+    python3 python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
 )
 
 packages=(
