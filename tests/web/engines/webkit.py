@@ -181,5 +181,9 @@ class Engine(engines.WebDriverInput, engines.Engine):
 
     def screenshot(self):
         from PIL import Image
+        # The driver's picture is the last one the view drew, which on a
+        # cold start may be from before the page's first paint: let the
+        # page draw twice first.
+        self.js("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
         data = self.call("GET", self.session + "/screenshot")
         return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
