@@ -230,33 +230,60 @@ EM_JS(void, page_lay_out, (), {
     window.addEventListener("touchstart", showTouch, {capture: true, passive: true});
 
     // Each button is held while a finger stays on it: down with its first
-    // finger, up when the last one lifts, slides off or is cancelled. Several
-    // buttons may be held at once.
+    // finger, up when the last one lifts, slides off or is cancelled.
+    // Several buttons may be held at once. Fingers are followed as touches,
+    // not as pointers: a browser may give two fingers that land together
+    // one pointer event (Firefox does), but every touch a touch event. A
+    // mouse or a pen, on a screen that also has touch, is a pointer.
     const fingers = new Map();
+    const press = (button, id) => {
+        const held = fingers.get(button);
+        if (held.has(id))
+            return;
+        held.add(id);
+        if (held.size === 1)
+            _web_touch(Number(button.dataset.control), 1);
+    };
+    const lift = (button, id) => {
+        const held = fingers.get(button);
+        if (held.delete(id) && held.size === 0)
+            _web_touch(Number(button.dataset.control), 0);
+    };
     for (const button of touch.querySelectorAll("button")) {
         fingers.set(button, new Set());
-        button.addEventListener("pointerdown", (event) => {
+        // A touch's events all go to the button it began on; each event
+        // may list other buttons' touches too.
+        const own = (event) => [...event.changedTouches].filter((t) => button.contains(t.target));
+        button.addEventListener("touchstart", (event) => {
+            event.preventDefault();  // no mouse, no zoom, no selection
+            for (const t of own(event))
+                press(button, "t" + t.identifier);
+        }, {passive: false});
+        button.addEventListener("touchmove", (event) => {
             event.preventDefault();
-            // A touch is captured by the button it began on; without the
-            // capture, sliding off the button is leaving it.
+            for (const t of own(event))
+                if (!button.contains(document.elementFromPoint(t.clientX, t.clientY)))
+                    lift(button, "t" + t.identifier);
+        }, {passive: false});
+        for (const end of ["touchend", "touchcancel"])
+            button.addEventListener(end, (event) => {
+                for (const t of own(event))
+                    lift(button, "t" + t.identifier);
+            });
+        button.addEventListener("pointerdown", (event) => {
+            if (event.pointerType === "touch")
+                return;
+            event.preventDefault();
             if (button.hasPointerCapture(event.pointerId))
                 button.releasePointerCapture(event.pointerId);
-            const held = fingers.get(button);
-            const first = held.size === 0;
-            held.add(event.pointerId);
-            if (first)
-                _web_touch(Number(button.dataset.control), 1);
+            press(button, "p" + event.pointerId);
         });
-        for (const end of ["pointerup", "pointercancel", "pointerleave"]) {
-            button.addEventListener(end, (event) => {
-                const held = fingers.get(button);
-                if (held.delete(event.pointerId) && held.size === 0)
-                    _web_touch(Number(button.dataset.control), 0);
-            });
-        }
-        // No menu, selection or zoom from a long or double press.
+        for (const end of ["pointerup", "pointercancel", "pointerleave"])
+            button.addEventListener(end, (event) => lift(button, "p" + event.pointerId));
+        // No menu from a long press, and no focus left on the button for
+        // Enter or Space to press.
         button.addEventListener("contextmenu", (event) => event.preventDefault());
-        button.addEventListener("touchstart", (event) => event.preventDefault(), {passive: false});
+        button.addEventListener("mousedown", (event) => event.preventDefault());
     }
     // A hidden page or a lost focus has let go of everything (the controls
     // were told); so has the box, which takes every touch while it is open.

@@ -54,4 +54,17 @@ EMSCRIPTEN_KEEPALIVE void probe_set_time_left(int seconds)
 {
     Form1->state.timeLeft = seconds;
 }
+
+// Frames and seconds stepped by hand, with the timers stopped: a test
+// counts them exactly in any engine. Each is the timer's own handler.
+EMSCRIPTEN_KEEPALIVE void probe_step_frames(int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        Form1->Timer1Timer();
+}
+
+EMSCRIPTEN_KEEPALIVE void probe_tick_second()
+{
+    Form1->Timer2Timer();
+}
 }

@@ -470,6 +470,189 @@ class scale(PageCase):
         self.assertEqual(list(scales.values()), sorted(scales.values()))
 
 
+# Screens the page is fitted to, in CSS pixels at a device pixel ratio, and
+# the scale the field gets there: the largest whole one at which the bar,
+# the field and (on a touch screen) the buttons beside or under it fit.
+FIT_SCREENS = [
+    # name, width, height, ratio, touch, scale
+    ("laptop 1366x768", 1366, 768, 1, False, 1),
+    ("full HD", 1920, 1080, 1, False, 2),
+    ("full HD at 125 %", 1536, 864, 1.25, False, 2),
+    ("tablet 1024x768", 1024, 768, 2, True, 2),
+    ("phone on its side", 844, 390, 3, True, 2),
+    ("phone upright", 390, 844, 3, True, 1),
+]
+
+
+class fit(PageCase):
+    """The window at any screen size: centred, at the largest whole scale
+    that fits, every game pixel an n x n block on the screen, no scrolling,
+    the touch buttons off the field, the box over the field's centre; and
+    fitted again as the viewport turns or grows."""
+
+    def layout(self):
+        """The page's boxes in CSS pixels, and the room the window may take
+        (the viewport less the touch buttons, where they show)."""
+        return self.engine.js("""(() => {
+            const box = (e) => { const r = e.getBoundingClientRect();
+                                 return [r.left, r.top, r.right, r.bottom]; };
+            const touch = getComputedStyle(document.getElementById('Touch')).display != 'none';
+            const buttons = touch ? [...document.querySelectorAll('#Touch button')].map(box) : [];
+            let room = [0, 0, innerWidth, innerHeight];
+            if (touch && innerHeight > innerWidth)
+                room[3] = Math.min(...buttons.map((b) => b[1])) - 12;
+            else if (touch) {
+                // As wide a margin on both sides, for the wider of the two
+                // groups of buttons: the window stays in the middle.
+                const side = Math.max(
+                    ...[...document.querySelectorAll('#Steer button')]
+                        .map((b) => b.getBoundingClientRect().right + 12),
+                    ...[...document.querySelectorAll('#Act button')]
+                        .map((b) => innerWidth - b.getBoundingClientRect().left + 12));
+                room = [side, 0, innerWidth - side, innerHeight];
+            }
+            const canvas = document.getElementById('fg');
+            return {form: box(document.getElementById('Form1')), field: box(canvas),
+                    bar: document.getElementById('MainMenu1').getBoundingClientRect().height,
+                    pixels: [canvas.width, canvas.height], buttons, room, touch,
+                    ratio: devicePixelRatio, viewport: [innerWidth, innerHeight],
+                    scroll: [document.scrollingElement.scrollWidth,
+                             document.scrollingElement.scrollHeight]};
+        })()""")
+
+    def fitted(self, ratio, n=None):
+        """Waits until the canvas holds as many pixels as its box covers,
+        at the ratio (and the scale) asked; returns the layout then."""
+        condition = ("devicePixelRatio == %s && document.getElementById('fg').width"
+                     " == Math.round(document.getElementById('fg').getBoundingClientRect().width"
+                     " * devicePixelRatio)" % ratio)
+        if n is not None:
+            condition += " && Math.floor(document.getElementById('fg').width / 600) == %d" % n
+        self.engine.wait_for(condition, timeout=5)
+        return self.layout()
+
+    def check_layout(self, name, layout):
+        """Centred in its room, inside the viewport, no scrolling, the
+        largest whole scale, nothing over the field. Returns the scale."""
+        ratio = layout["ratio"]
+        n = layout["pixels"][0] // FIELD[0]
+        fl, ft, fr, fb = layout["form"]
+        rl, rt, rr, rb = layout["room"]
+        # Whole screen pixels from a whole CSS pixel on: a few CSS pixels'
+        # leeway at ratios such as 1.25, where only every fourth is one.
+        leeway = 4
+        self.assertLessEqual(abs((fl + fr) / 2 - (rl + rr) / 2), leeway, name + ": not centred across")
+        self.assertLessEqual(abs((ft + fb) / 2 - (rt + rb) / 2), leeway, name + ": not centred down")
+        self.assertTrue(fl >= rl and ft >= rt and fr <= rr and fb <= rb,
+                        "%s: the window %s is not inside its room %s" % (name, layout["form"], layout["room"]))
+        self.assertLessEqual(layout["scroll"][0], layout["viewport"][0], name + ": scrolls across")
+        self.assertLessEqual(layout["scroll"][1], layout["viewport"][1], name + ": scrolls down")
+        larger = n + 1
+        self.assertTrue(larger * FIELD[0] > (rr - rl) * ratio
+                        or larger * FIELD[1] + layout["bar"] * ratio > (rb - rt) * ratio,
+                        "%s: scale %d fits, not only %d" % (name, larger, n))
+        field = layout["field"]
+        for b in layout["buttons"]:
+            self.assertTrue(b[2] <= field[0] or b[0] >= field[2] or b[3] <= field[1] or b[1] >= field[3],
+                            "%s: a touch button %s over the field %s" % (name, b, field))
+            self.assertTrue(b[0] >= 0 and b[1] >= 0 and b[2] <= layout["viewport"][0]
+                            and b[3] <= layout["viewport"][1], "%s: a touch button off the screen" % name)
+        return n
+
+    def check_blocks(self, name, layout, n):
+        """The screen's pixels where the field is: the shared drawing's
+        frame, every pixel an n x n block, nothing blended."""
+        ratio = layout["ratio"]
+        expected = self.expected_frame().resize((FIELD[0] * n, FIELD[1] * n), 0)
+        shot = self.engine.screenshot()
+        x0, y0 = round(layout["field"][0] * ratio), round(layout["field"][1] * ratio)
+        self.assertLess(max(abs(x0 - layout["field"][0] * ratio), abs(y0 - layout["field"][1] * ratio)),
+                        0.01, name + ": the field does not start on a screen pixel")
+        seen = shot.crop((x0, y0, x0 + FIELD[0] * n, y0 + FIELD[1] * n))
+        self.assertEqual(seen.tobytes(), expected.tobytes(),
+                         "%s: the field's pixels are not the frame's at %d x %d" % (name, n, n))
+
+    def check_box(self, name, touch):
+        """The game cut short: the box opens over the field's centre, and
+        OK (tapped on a touch screen) closes it."""
+        p = self.engine
+        p.js("_probe_set_time_left(1); _probe_tick_second()")
+        self.assertTrue(self.box_open())
+        box, field = p.js("""[document.getElementById('Box'), document.getElementById('fg')]
+            .map((e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })""")
+        self.assertLessEqual(abs((box[0] + box[2]) / 2 - (field[0] + field[2]) / 2), 1,
+                             "%s: the box %s is not over the field %s" % (name, box, field))
+        self.assertLessEqual(abs((box[1] + box[3]) / 2 - (field[1] + field[3]) / 2), 1,
+                             "%s: the box %s is not over the field %s" % (name, box, field))
+        if touch:
+            p.touch("#OK")
+            p.touch()
+        else:
+            p.press("Enter")
+        self.assertFalse(self.box_open(), name)
+        self.assertFalse(self.state()["boxOpen"], name)
+
+    def test_screens(self):
+        p = self.engine
+        tried = 0
+        for name, width, height, ratio, touch, scale in FIT_SCREENS:
+            if ratio not in p.ratios or (touch and "touch" in p.cannot):
+                continue
+            tried += 1
+            with self.subTest(screen=name):
+                p.open(width, height, ratio=ratio, before_load=COUNT_PUTS)
+                p.wait_for("typeof calledRun !== 'undefined' && calledRun")
+                if touch:
+                    # The first touch shows the buttons: one on Start.
+                    p.touch((1, 1))
+                    p.touch()
+                    p.wait_for("getComputedStyle(document.getElementById('Touch')).display != 'none'",
+                               timeout=2)
+                layout = self.fitted(ratio)
+                n = self.check_layout(name, layout)
+                self.assertEqual(n, scale, name)
+                if touch:
+                    p.touch("#TouchStart")
+                    p.touch()
+                else:
+                    p.press("F2")
+                self.assertTrue(self.start_greyed(), name)
+                # A frame with the ship and its target, held still.
+                self.hold_still()
+                self.check_blocks(name, layout, n)
+                self.check_box(name, touch)
+        self.assertGreater(tried, 0)
+
+    def test_fitted_again(self):
+        """The viewport grows, turns, or its ratio changes, with the page
+        kept: fitted again each time, and the page never scrolls."""
+        p = self.engine
+        p.press("F2")
+        steps = [(1366, 768, 1, 1), (1920, 1080, 1, 2)]
+        if "live_ratio" not in p.cannot:
+            # The same screen at 125 %, a phone turned, a window moved to
+            # a screen of twice the pixels.
+            steps += [(1536, 864, 1.25, 2), (844, 390, 3, 2), (390, 844, 3, 1), (800, 600, 2, 2)]
+        for width, height, ratio, scale in steps:
+            with self.subTest(viewport=(width, height, ratio)):
+                p.set_viewport(width, height, ratio)
+                self.fitted(ratio, scale)
+                # The browser tells the page of the change when it has made
+                # it: the window is placed anew by then.
+                name = "%dx%d at %s" % (width, height, ratio)
+                deadline = time.monotonic() + 3
+                while True:
+                    try:
+                        self.check_layout(name, self.layout())
+                        break
+                    except AssertionError:
+                        if time.monotonic() > deadline:
+                            raise
+                        time.sleep(0.05)
+        # The game played on through it all.
+        self.assertTrue(self.start_greyed())
+
+
 class touch(PageCase):
     """Fingers on the screen, several at once: the page hears each, and the
     game's touch buttons are held while a finger stays on them."""
@@ -561,6 +744,76 @@ class touch(PageCase):
         time.sleep(FRAME_MS * 3 / 1000)
         self.assertEqual(self.state()["heading"], heading)
         p.touch()
+
+    def test_fingers_steer_exactly_as_keys(self):
+        """Left and Thrust held by two fingers for some frames move the ship
+        exactly as the keys held for the same frames do. The frames are
+        stepped by hand with the timers stopped, so the counts are exact in
+        any engine; the ship's motion draws no random numbers, so the
+        targets, placed at random, do not matter."""
+        p = self.engine
+
+        def run(hold, let_go):
+            self.open()
+            p.js("document.getElementById('New1').click(); _probe_stop_timers()")
+            self.assertTrue(self.start_greyed())
+            # Input reaches the page in its own time (in Firefox after the
+            # actions have returned): the frames are stepped once it has.
+            hold()
+            p.wait_for("(() => { const s = JSON.parse(UTF8ToString(_probe_state()));"
+                       " return s.turn == %d && !s.thrustOff; })()" % TU_LEFT, timeout=2)
+            p.js("_probe_step_frames(12)")
+            held = self.state()
+            let_go()
+            p.wait_for("(() => { const s = JSON.parse(UTF8ToString(_probe_state()));"
+                       " return s.turn == %d && s.thrustOff; })()" % TU_NONE, timeout=2)
+            p.js("_probe_step_frames(8)")
+            s = self.state()
+            return [[m[k] for k in ("heading", "shipX", "shipY", "velX", "velY", "turn", "thrustOff")]
+                    for m in (held, s)]
+
+        def fingers_down():
+            p.touch((1, 1))  # the first touch shows the buttons
+            p.touch()
+            p.wait_for("getComputedStyle(document.getElementById('Touch')).display != 'none'",
+                       timeout=2)
+            p.touch("#TouchLeft", "#TouchThrust")
+
+        by_keys = run(lambda: (p.key("down", "ArrowLeft"), p.key("down", " ")),
+                      lambda: (p.key("up", "ArrowLeft"), p.key("up", " ")))
+        by_fingers = run(fingers_down, lambda: p.touch())
+        self.assertEqual(by_fingers, by_keys)
+        # It did turn and thrust, and let go.
+        self.assertEqual(by_keys[0][5:], [TU_LEFT, 0])
+        self.assertEqual(by_keys[1][5:], [TU_NONE, 1])
+        self.assertNotEqual(by_keys[1][3:5], [0, 0])
+
+
+class mouse(PageCase):
+    """The touch buttons and a mouse. They never show for a mouse alone;
+    where a screen has both (a laptop with a touch screen), a mouse pressed
+    on one holds it as a finger does. WebKitGTK turns touch into the mouse,
+    so this is what its touch amounts to."""
+
+    def test_no_buttons_for_a_mouse_and_a_press_holds(self):
+        p = self.engine
+        shown = "getComputedStyle(document.getElementById('Touch')).display != 'none'"
+        left, top, width, height = self.field_box()
+        p.click("#fg")
+        p.click("#New1")
+        self.assertTrue(self.start_greyed())
+        self.assertFalse(p.js(shown), "buttons shown for a mouse")
+        p.js("document.documentElement.classList.add('touch'); dispatchEvent(new Event('resize'))")
+        p.wait_for(shown, timeout=2)
+        p.mouse("down", "#TouchLeft")
+        self.assertEqual(self.state()["turn"], TU_LEFT)
+        heading = self.state()["heading"]
+        time.sleep(FRAME_MS * 4 / 1000)
+        self.assertNotEqual(self.state()["heading"], heading)
+        p.mouse("up")
+        self.assertEqual(self.state()["turn"], TU_NONE)
+        self.assertFalse(p.js("document.activeElement && document.activeElement.closest('#Touch') !== null"),
+                         "a pressed button kept the focus, where Space or Enter would press it")
 
 
 class virtual_time(PageCase):

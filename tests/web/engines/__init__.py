@@ -196,6 +196,21 @@ class Engine:
     def _click(self, x, y):
         raise NotImplementedError
 
+    def mouse(self, kind, selector=None):
+        """The left button "down" at the element's centre, or "up" where it
+        is."""
+        if kind == "down":
+            x, y = self.centre(selector)
+            self._mouse_down(x, y)
+        else:
+            self._mouse_up()
+
+    def _mouse_down(self, x, y):
+        raise NotImplementedError
+
+    def _mouse_up(self):
+        raise NotImplementedError
+
     def touch(self, *fingers):
         """The fingers on the screen from now on, each an element (its
         selector: the finger on its centre) or a point (x, y). A finger is
@@ -274,6 +289,14 @@ class WebDriverInput:
         self.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
                       "actions": [self._move(x, y), {"type": "pointerDown", "button": 0},
                                   {"type": "pointerUp", "button": 0}]})
+
+    def _mouse_down(self, x, y):
+        self.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                      "actions": [self._move(x, y), {"type": "pointerDown", "button": 0}]})
+
+    def _mouse_up(self):
+        self.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                      "actions": [{"type": "pointerUp", "button": 0}]})
 
     def _touch(self, points):
         # A pointer source a finger, all in the same two ticks: each goes

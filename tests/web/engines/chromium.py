@@ -56,6 +56,16 @@ class Engine(engines.Engine):
             self.page.send("Input.dispatchMouseEvent", type=kind, x=x, y=y,
                            button="left", clickCount=1)
 
+    def _mouse_down(self, x, y):
+        self.mouse_at = (x, y)
+        self.page.send("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y,
+                       button="left", clickCount=1)
+
+    def _mouse_up(self):
+        x, y = self.mouse_at
+        self.page.send("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y,
+                       button="left", clickCount=1)
+
     def _touch(self, points):
         # A touchEnd lifts the fingers it names; a touchStart or touchMove
         # names every finger down, and Chromium makes an event of each one
