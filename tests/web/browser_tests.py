@@ -596,7 +596,7 @@ class fit(PageCase):
         p = self.engine
         tried = 0
         for name, width, height, ratio, touch, scale in FIT_SCREENS:
-            if ratio not in p.ratios or (touch and "touch" in p.cannot):
+            if not p.can_show(ratio) or (touch and "touch" in p.cannot):
                 continue
             tried += 1
             with self.subTest(screen=name):

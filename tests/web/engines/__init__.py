@@ -108,8 +108,10 @@ class Engine:
     Coordinates are CSS pixels of the viewport; pictures are device pixels."""
 
     name = None
-    # The device pixel ratios the engine can show the page at.
+    # The device pixel ratios the scale case shows the page at; an engine
+    # that can set any ratio says so, and shows the other cases' too.
     ratios = (1,)
+    any_ratio = False
     # What it cannot do, and why: virtual_time (a clock the test advances),
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
     # live_ratio (a new ratio without a new browser).
@@ -118,6 +120,10 @@ class Engine:
     def __init__(self, site):
         self.site = site
         self.kept_errors = []  # of pages already left
+
+    @classmethod
+    def can_show(cls, ratio):
+        return cls.any_ratio or ratio in cls.ratios
 
     @classmethod
     def require(cls, what):

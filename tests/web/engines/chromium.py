@@ -13,6 +13,7 @@ MODIFIER_BITS = {"Alt": 1, "Control": 2, "Meta": 4, "Shift": 8}
 class Engine(engines.Engine):
     name = "chromium"
     ratios = (1, 1.5, 2)
+    any_ratio = True
     cannot = {}
 
     def start(self):
