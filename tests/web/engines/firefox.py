@@ -75,6 +75,11 @@ class Engine(engines.WebDriverInput, engines.Engine):
         self.send("session.subscribe", events=["log.entryAdded"])
         self.fingers = []
 
+    def pid(self):
+        """The browser's own process; every other process of it (the fork
+        server, the content, socket and utility processes) descends from it."""
+        return self.process.pid
+
     def close(self):
         try:
             self.ws.close()
