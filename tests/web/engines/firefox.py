@@ -38,6 +38,7 @@ PREFS = {
 class Engine(engines.WebDriverInput, engines.Engine):
     name = "firefox"
     ratios = (1, 1.5, 2)
+    any_ratio = True
     cannot = {
         "virtual_time": "WebDriver BiDi has no clock a test can hold",
         "lifecycle": "WebDriver BiDi cannot hide or freeze a tab as the browser does",
