@@ -745,6 +745,28 @@ class touch(PageCase):
         self.assertEqual(self.state()["heading"], heading)
         p.touch()
 
+        # Fingers held as the page loses the focus, or is hidden, let go;
+        # lifted later, they tell nothing, and the next touch holds again.
+        held = ("(() => { const s = JSON.parse(UTF8ToString(_probe_state()));"
+                " return s.turn == %d && !s.thrustOff; })()" % TU_RIGHT)
+        for lose in ("window.dispatchEvent(new Event('blur'))",
+                     "Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
+                     " document.dispatchEvent(new Event('visibilitychange'));"
+                     " delete document.hidden"):
+            with self.subTest(lose=lose):
+                p.touch("#TouchRight", "#TouchThrust")
+                p.wait_for(held, timeout=2)
+                p.js(lose)
+                s = self.state()
+                self.assertEqual((s["turn"], s["thrustOff"]), (TU_NONE, 1))
+                p.touch()
+        p.touch("#TouchRight", "#TouchThrust")
+        p.wait_for(held, timeout=2)
+        p.touch()
+        # None of it scrolled, zoomed or selected anything.
+        self.assertEqual(p.js("[scrollX, scrollY, window.visualViewport ? visualViewport.scale : 1,"
+                              " getSelection().toString()]"), [0, 0, 1, ""])
+
     def test_fingers_steer_exactly_as_keys(self):
         """Left and Thrust held by two fingers for some frames move the ship
         exactly as the keys held for the same frames do. The frames are
