@@ -129,44 +129,21 @@ class Page:
     """One page's DevTools session: commands, events, and a few helpers."""
 
     def __init__(self, ws_url):
-        self.ws = websocket.create_connection(ws_url, timeout=60, suppress_origin=True)
-        self.next_id = 0
         self.events = queue.Queue()
-        self.results = {}
-        self.lock = threading.Lock()
         self.exceptions = []
         self.console_errors = []
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        self.socket = MessageSocket(ws_url, self._event)
 
-    def _read(self):
-        while True:
-            try:
-                message = json.loads(self.ws.recv())
-            except Exception:
-                return
-            if "id" in message:
-                with self.lock:
-                    slot = self.results.get(message["id"])
-                if slot is not None:
-                    slot.put(message)
-            else:
-                if message.get("method") == "Runtime.exceptionThrown":
-                    self.exceptions.append(message["params"])
-                elif (message.get("method") == "Runtime.consoleAPICalled"
-                      and message["params"]["type"] == "error"):
-                    self.console_errors.append(message["params"])
-                self.events.put(message)
+    def _event(self, message):
+        if message.get("method") == "Runtime.exceptionThrown":
+            self.exceptions.append(message["params"])
+        elif (message.get("method") == "Runtime.consoleAPICalled"
+              and message["params"]["type"] == "error"):
+            self.console_errors.append(message["params"])
+        self.events.put(message)
 
     def send(self, method, timeout=60, **params):
-        with self.lock:
-            self.next_id += 1
-            ident = self.next_id
-            slot = self.results[ident] = queue.Queue()
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        message = slot.get(timeout=timeout)
-        with self.lock:
-            del self.results[ident]
+        message = self.socket.call(method, params, timeout)
         if "error" in message:
             raise RuntimeError("%s: %s" % (method, message["error"]))
         return message["result"]
@@ -263,6 +240,53 @@ class Page:
             self.events.put(message)
         self.send("Emulation.setVirtualTimePolicy", policy="advance", budget=ms)
         self.wait_event("Emulation.virtualTimeBudgetExpired", timeout=60)
+
+    def close(self):
+        self.socket.close()
+
+
+class MessageSocket:
+    """Numbered commands and their answers over a WebSocket, as both the
+    DevTools protocol and WebDriver BiDi speak them: an answer carries its
+    command's id; anything else is an event, handed to on_event on the
+    reader's thread."""
+
+    def __init__(self, url, on_event):
+        self.ws = websocket.create_connection(url, timeout=60, suppress_origin=True)
+        self.on_event = on_event
+        self.next_id = 0
+        self.results = {}
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            try:
+                message = json.loads(self.ws.recv())
+            except Exception:
+                return
+            if "id" in message:
+                with self.lock:
+                    slot = self.results.get(message["id"])
+                if slot is not None:
+                    slot.put(message)
+            else:
+                self.on_event(message)
+
+    def call(self, method, params, timeout=60):
+        """The answer to the command, whole."""
+        with self.lock:
+            self.next_id += 1
+            ident = self.next_id
+            slot = self.results[ident] = queue.Queue()
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        try:
+            return slot.get(timeout=timeout)
+        except queue.Empty:
+            raise TimeoutError(method) from None
+        finally:
+            with self.lock:
+                del self.results[ident]
 
     def close(self):
         self.ws.close()

@@ -5,15 +5,12 @@ import base64
 import io
 import json
 import os
-import queue
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 
-import websocket
-
+import chromium
 import engines
 
 FIREFOX = shutil.which("firefox-esr") or "/usr/bin/firefox-esr"
@@ -64,13 +61,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
                 if time.monotonic() > deadline or self.process.poll() is not None:
                     raise RuntimeError("firefox did not start")
                 time.sleep(0.05)
-        self.ws = websocket.create_connection("ws://127.0.0.1:%d/session" % port,
-                                              timeout=60, suppress_origin=True)
-        self.next_id = 0
-        self.results = {}
-        self.lock = threading.Lock()
         self.logged = []
-        threading.Thread(target=self._read, daemon=True).start()
+        self.socket = chromium.MessageSocket("ws://127.0.0.1:%d/session" % port, self._event)
         self.send("session.new", capabilities={})
         self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
         self.send("session.subscribe", events=["log.entryAdded"])
@@ -83,7 +75,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
 
     def close(self):
         try:
-            self.ws.close()
+            self.socket.close()
         finally:
             self.process.terminate()
             try:
@@ -93,34 +85,12 @@ class Engine(engines.WebDriverInput, engines.Engine):
                 self.process.wait()
             shutil.rmtree(self.profile, ignore_errors=True)
 
-    def _read(self):
-        while True:
-            try:
-                message = json.loads(self.ws.recv())
-            except Exception:
-                return
-            if "id" in message:
-                with self.lock:
-                    slot = self.results.get(message["id"])
-                if slot is not None:
-                    slot.put(message)
-            elif (message.get("method") == "log.entryAdded"
-                  and message["params"]["level"] == "error"):
-                self.logged.append(message["params"])
+    def _event(self, message):
+        if message.get("method") == "log.entryAdded" and message["params"]["level"] == "error":
+            self.logged.append(message["params"])
 
     def send(self, method, timeout=60, **params):
-        with self.lock:
-            self.next_id += 1
-            ident = self.next_id
-            slot = self.results[ident] = queue.Queue()
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        try:
-            message = slot.get(timeout=timeout)
-        except queue.Empty:
-            raise TimeoutError(method) from None
-        finally:
-            with self.lock:
-                del self.results[ident]
+        message = self.socket.call(method, params, timeout)
         if message.get("type") == "error":
             raise RuntimeError("%s: %s: %s" % (method, message.get("error"),
                                                message.get("message")))
