@@ -82,8 +82,10 @@ package: deps
 	scripts/check-package.sh $(RELEASE)/spindart_*.deb
 
 # The browser's page: a static folder for any web server (index.html,
-# spindart.js, spindart.wasm, the manifest and the icons), built with
-# Debian's emscripten. emcc's own JavaScript tools need Debian's acorn.
+# spindart.css, spindart.js, spindart.wasm, the manifest and the icons),
+# built with Debian's emscripten. emcc's own JavaScript tools need Debian's
+# acorn. run-web serves it with the strict content policy a careful host
+# sends (scripts/serve_web.py).
 WEB ?= build-web
 export NODE_PATH := /usr/share/nodejs
 web: deps-web
@@ -92,8 +94,7 @@ web: deps-web
 	rm -rf $(WEB) && cp -r build-wasm/site $(WEB)
 
 run-web: web
-	@echo "Spindart at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
-	cd $(WEB) && /usr/bin/python3 -m http.server 8000 --bind 127.0.0.1
+	/usr/bin/python3 scripts/serve_web.py $(WEB) 8000
 
 # The rules and the shared code under node, then the page played in each
 # browser engine of WEB_ENGINES (label web, and one label per engine).

@@ -153,7 +153,7 @@ def main():
     bare = tempfile.mkdtemp(prefix="spindart-bare-")
     shutil.copy(os.path.join(HERE, "web_bare.html"), os.path.join(bare, "index.html"))
     game_server, bare_server = chromium.Site(site), chromium.Site(bare)
-    game_site, bare_site = engines.Site(site), engines.Site(bare)
+    game_site, bare_site = engines.Site(site, policy=False), engines.Site(bare, policy=False)
     try:
         runs = alternate(measure, game_server.url, bare_server.url)
         firefox = alternate(measure_firefox, game_site, bare_site)

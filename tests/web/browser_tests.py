@@ -61,7 +61,7 @@ class PageCase(unittest.TestCase):
     def setUpClass(cls):
         for what in cls.needs:
             ENGINE.require(what)
-        cls.site = engines.Site(SITE)
+        cls.site = engines.Site(SITE, driver_evals=ENGINE.driver_evals)
         cls.engine = ENGINE(cls.site)
         try:
             cls.engine.start()
@@ -254,16 +254,21 @@ class page(PageCase):
 
     def test_errors_are_caught(self):
         # What would fail every case is seen in this engine: a throw, a
-        # rejection nobody handles, console.error and a file that is not
-        # there, each found by the test, and the game plays on.
+        # rejection nobody handles, console.error, a file that is not
+        # there and what the content policy refuses (an image from
+        # elsewhere), each found by the test, and the game plays on.
         p = self.engine
         p.js("""setTimeout(() => { throw new Error('thrown-marker'); });
             Promise.reject(new Error('rejected-marker'));
             console.error('logged-marker');
             const missing = new Image();
             missing.src = 'missing-marker.png';
-            document.body.append(missing);""")
-        markers = {"thrown-marker", "rejected-marker", "logged-marker", "missing-marker"}
+            document.body.append(missing);
+            const foreign = new Image();
+            foreign.src = 'http://refused-marker.invalid/x.png';
+            document.body.append(foreign);""")
+        markers = {"thrown-marker", "rejected-marker", "logged-marker", "missing-marker",
+                   "content policy refused http://refused-marker"}
         seen = []
         deadline = time.monotonic() + 5
         while not all(any(m in e for e in seen) for m in markers) and time.monotonic() < deadline:

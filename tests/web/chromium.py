@@ -12,12 +12,16 @@ import queue
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import urllib.request
 
 import websocket
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import serve_web  # noqa: E402  the types and headers make run-web serves the page with
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -33,9 +37,7 @@ FLAGS = [
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".webmanifest": "application/manifest+json"}
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **serve_web.TYPES}
 
     def log_message(self, *args):
         pass

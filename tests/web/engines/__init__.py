@@ -22,6 +22,7 @@ import time
 import unittest
 
 import chromium
+import serve_web  # beside chromium's, on the path it puts scripts/ on
 
 NAMES = ("chromium", "firefox", "webkit")
 
@@ -42,6 +43,9 @@ RECORDER = """(() => {
     }, true);
     addEventListener("unhandledrejection",
                      (e) => seen.push("unhandled rejection: " + text(e.reason)));
+    // What the content policy refused (the page is served under one).
+    document.addEventListener("securitypolicyviolation", (e) => seen.push(
+        "content policy refused " + e.blockedURI + " (" + e.violatedDirective + ")"), true);
     const error = console.error;
     console.error = function (...args) {
         seen.push("console.error: " + args.map(text).join(" "));
@@ -70,14 +74,28 @@ class Site(chromium.Site):
     """The page folder served as a static host would, but every HTML page
     gets the prelude as its first script: the error recorder, then
     `before_load`, the script the test wants run before the page's own. So
-    it runs the same way in every engine, hooks or none."""
+    it runs the same way in every engine, hooks or none. With `policy`,
+    every answer carries the strict content policy and the headers that
+    `make run-web` sends (scripts/serve_web.py), and the page must keep to
+    them: a violation is an error of the page's."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, policy=True, driver_evals=False):
         self.before_load = ""
+        self.headers = dict(serve_web.HEADERS) if policy else {}
+        if policy and driver_evals:
+            # The driver's own way into the page is eval: allowed for it,
+            # which the page itself never needs.
+            self.headers["Content-Security-Policy"] = serve_web.POLICY.replace(
+                "'wasm-unsafe-eval'", "'wasm-unsafe-eval' 'unsafe-eval'")
         super().__init__(folder)
         self.server.site = self
 
     class Handler(chromium.Site.Handler):
+        def end_headers(self):
+            for name, value in self.server.site.headers.items():
+                self.send_header(name, value)
+            super().end_headers()
+
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             if path == PRELUDE_PATH:
@@ -116,6 +134,10 @@ class Engine:
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
     # live_ratio (a new ratio without a new browser).
     cannot = {}
+    # Whether the driver runs a test's script in the page through eval,
+    # which the page's content policy must then allow (for the driver's
+    # sake only: the page needs no eval).
+    driver_evals = False
 
     def __init__(self, site):
         self.site = site

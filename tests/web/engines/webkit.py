@@ -77,6 +77,9 @@ class Xvfb:
 class Engine(engines.WebDriverInput, engines.Engine):
     name = "webkit"
     ratios = (1, 2)
+    # WebDriver runs a script's text as a function's body: a console's
+    # expression, statements before it, needs eval there (EVALUATE).
+    driver_evals = True
     cannot = {
         "virtual_time": "WebDriver has no clock a test can hold",
         "lifecycle": "WebDriver cannot hide or freeze a tab as the browser does",
