@@ -134,6 +134,9 @@ class Engine:
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
     # live_ratio (a new ratio without a new browser).
     cannot = {}
+    # What the driver raises when it loses a script's answer now and then:
+    # wait_for asks again (a look is harmless to repeat).
+    lost_answer = ()
     # Whether the driver runs a test's script in the page through eval,
     # which the page's content policy must then allow (for the driver's
     # sake only: the page needs no eval).
@@ -191,7 +194,10 @@ class Engine:
         not within timeout seconds."""
         deadline = time.monotonic() + timeout
         while True:
-            value = self.js(expression)
+            try:
+                value = self.js(expression)
+            except self.lost_answer:
+                value = None  # asked again: a look is the same the next time
             if value:
                 return value
             if time.monotonic() > deadline:

@@ -38,6 +38,11 @@ Promise.resolve().then(() => (0, eval)(arguments[0]))
           (e) => done({thrown: String(e && e.stack || e)}));"""
 
 
+class LostAnswer(RuntimeError):
+    """WebKitWebDriver now and then answers "Could not parse script result"
+    for a script that ran (seen once in a while as the page's box opened)."""
+
+
 def minibrowser():
     for pattern in MINIBROWSERS:
         for path in sorted(glob.glob(pattern)):
@@ -80,6 +85,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
     # WebDriver runs a script's text as a function's body: a console's
     # expression, statements before it, needs eval there (EVALUATE).
     driver_evals = True
+    lost_answer = (LostAnswer,)
     cannot = {
         "virtual_time": "WebDriver has no clock a test can hold",
         "lifecycle": "WebDriver cannot hide or freeze a tab as the browser does",
@@ -173,8 +179,13 @@ class Engine(engines.WebDriverInput, engines.Engine):
         raise RuntimeError("webkit: the viewport stays %s, not %dx%d" % (inner, width, height))
 
     def js(self, expression):
-        answer = self.call("POST", self.session + "/execute/async",
-                           {"script": EVALUATE, "args": [expression]})
+        try:
+            answer = self.call("POST", self.session + "/execute/async",
+                               {"script": EVALUATE, "args": [expression]})
+        except RuntimeError as e:
+            if "Could not parse script result" in str(e):
+                raise LostAnswer(str(e)) from None
+            raise
         if "thrown" in answer:
             raise RuntimeError("%s: %s" % (expression, answer["thrown"]))
         return json.loads(answer["value"])
