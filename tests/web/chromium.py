@@ -118,12 +118,7 @@ class Browser:
         return found
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process, 5)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
@@ -304,6 +299,17 @@ KEYS = {
     "Escape": ("Escape", 0x1B, ""),
     "Tab": ("Tab", 0x09, ""),
 }
+
+
+def stop(process, grace=10):
+    """Ends a browser or its driver: asked first, killed after grace
+    seconds."""
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def _read(path):

@@ -77,12 +77,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
         try:
             self.socket.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            chromium.stop(self.process)
             shutil.rmtree(self.profile, ignore_errors=True)
 
     def _event(self, message):

@@ -19,6 +19,7 @@ import time
 import urllib.error
 import urllib.request
 
+import chromium
 import engines
 from chromium import free_port
 
@@ -132,12 +133,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
             self.call("DELETE", self.session)
         except (OSError, urllib.error.URLError, RuntimeError):
             pass
-        self.driver.terminate()
-        try:
-            self.driver.wait(10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
-            self.driver.wait()
+        chromium.stop(self.driver)
 
     def call(self, method, path, body=None):
         request = urllib.request.Request(
