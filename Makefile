@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 .PHONY: deps deps-windows deps-web build run test test-debian13 package bench soak clean
 .PHONY: windows test-windows windows-package test-windows-package bench-windows
-.PHONY: web run-web test-web bench-web
+.PHONY: web web-package run-web test-web bench-web
 
 deps:
 	scripts/install-deps.sh
@@ -82,16 +82,26 @@ package: deps
 	scripts/check-package.sh $(RELEASE)/spindart_*.deb
 
 # The browser's page: a static folder for any web server (index.html,
-# spindart.css, spindart.js, spindart.wasm, the manifest and the icons),
-# built with Debian's emscripten. emcc's own JavaScript tools need Debian's
-# acorn. run-web serves it with the strict content policy a careful host
-# sends (scripts/serve_web.py).
+# spindart.css, spindart.js, spindart.wasm, the manifest, the icons and the
+# service worker that keeps them for play offline), built with Debian's
+# emscripten. emcc's own JavaScript tools need Debian's acorn. run-web
+# serves it with the strict content policy a careful host sends
+# (scripts/serve_web.py).
 WEB ?= build-web
 export NODE_PATH := /usr/share/nodejs
 web: deps-web
 	cmake --preset wasm $(CMAKE_FLAGS)
-	cmake --build --preset wasm --target spindart
+	cmake --build --preset wasm --target spindart_site
 	rm -rf $(WEB) && cp -r build-wasm/site $(WEB)
+
+# The same folder as spindart-VERSION-web.zip for game sites and static
+# hosts, index.html at its root, from a build of its own in WEB_RELEASE and
+# dated by the last commit (cmake/WebPackaging.cmake).
+WEB_RELEASE ?= build-web-release
+web-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+web-package: deps-web
+	cmake --preset wasm -B $(WEB_RELEASE) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(WEB_RELEASE) --target spindart_web_zip
 
 run-web: web
 	/usr/bin/python3 scripts/serve_web.py $(WEB) 8000
@@ -144,8 +154,9 @@ soak: build
 clean:
 	rm -rf --one-file-system build build-*
 
-# The package built twice, in two folders one after the other, must come out
-# the same to the byte; when it does not, diffoscope shows where they differ.
+# The Debian package, the Windows downloads and the web zip, each built
+# twice in two folders one after the other, must come out the same to the
+# byte; when one does not, diffoscope shows where they differ.
 .PHONY: repro screenshots update-po
 REPRO ?= build-repro
 repro:
@@ -164,6 +175,13 @@ repro:
 	    cmp $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f || \
 	    { diffoscope $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f; exit 1; }; done
 	@echo "The two Windows programs, zips and installers are the same."
+	rm -rf $(REPRO)-web-1 $(REPRO)-web-2
+	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-1
+	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-2
+	@sha256sum $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip
+	@cmp $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip || \
+	    { diffoscope $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip; exit 1; }
+	@echo "The two web zips are the same."
 
 # What a Windows player downloads, from a Release build in WINDOWS_RELEASE:
 # spindart-VERSION-windows-x64.zip (the game to unpack and play, its exe

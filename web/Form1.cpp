@@ -104,6 +104,7 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random)
     emscripten_set_click_callback("#OK", this, true, onOk);
     Page::TakeKeys();
     Page::LayOut();
+    Page::KeepOffline();
 
     FormCreate();
     gamepad_ = std::make_unique<TGamepad>(controls_);

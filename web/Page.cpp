@@ -130,6 +130,20 @@ EM_JS(void, page_take_keys, (), {
     document.getElementById("New1").addEventListener("mousedown", (event) => event.preventDefault());
 });
 
+EM_JS(void, page_keep_offline, (), {
+    // Not from file:, in a private window or where workers are turned off:
+    // there the page plays only while it is served, as any page does.
+    if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol))
+        return;
+    // After the load, so that the worker's fetching never delays the first frame.
+    const keep = () => navigator.serviceWorker.register("spindart-worker.js").catch(
+        (e) => console.warn("Spindart: no play without a network here:", e.message));
+    if (document.readyState === "complete")
+        keep();
+    else
+        addEventListener("load", keep, {once: true});
+});
+
 EM_JS(void, page_lay_out, (), {
     const root = document.documentElement;
     const touch = document.getElementById("Touch");
@@ -347,6 +361,11 @@ void TakeKeys()
 void LayOut()
 {
     page_lay_out();
+}
+
+void KeepOffline()
+{
+    page_keep_offline();
 }
 
 }  // namespace Page

@@ -39,5 +39,9 @@ void TakeKeys();
 // viewport or the ratio changes, and the touch buttons, which report
 // through web_touch().
 void LayOut();
+// Has the page's files kept for play without a network, once the page has
+// loaded, where the page is served over HTTP and the browser allows it; the
+// page plays the same without.
+void KeepOffline();
 
 }  // namespace Page

@@ -49,14 +49,27 @@ class Site:
     Handler = _QuietHandler
 
     def __init__(self, folder):
-        handler = functools.partial(self.Handler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.folder = folder
+        self._serve(0)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def _serve(self, port):
+        handler = functools.partial(self.Handler, directory=self.folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        self.server.site = self
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+    def go_offline(self):
+        """Nothing answers at the site's address: the network is gone."""
+        self.close()
+
+    def go_online(self):
+        """The site answers again, at the same address (the same origin)."""
+        self._serve(int(self.url.rsplit(":", 1)[1].strip("/")))
 
 
 class Browser:

@@ -88,7 +88,6 @@ class Site(chromium.Site):
             self.headers["Content-Security-Policy"] = serve_web.POLICY.replace(
                 "'wasm-unsafe-eval'", "'wasm-unsafe-eval' 'unsafe-eval'")
         super().__init__(folder)
-        self.server.site = self
 
     class Handler(chromium.Site.Handler):
         def end_headers(self):
@@ -132,7 +131,8 @@ class Engine:
     any_ratio = False
     # What it cannot do, and why: virtual_time (a clock the test advances),
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
-    # live_ratio (a new ratio without a new browser).
+    # live_ratio (a new ratio without a new browser), workers (a service
+    # worker that keeps the page), install (a page offered as an app).
     cannot = {}
     # What the driver raises when it loses a script's answer now and then:
     # wait_for asks again (a look is harmless to repeat).
@@ -164,16 +164,17 @@ class Engine:
         raise NotImplementedError
 
     # The page.
-    def open(self, width=1400, height=900, ratio=1, before_load=None, path=""):
+    def open(self, width=1400, height=900, ratio=1, before_load=None, path="", online=True):
         """Loads the site's page afresh in a viewport of width x height at
         the device pixel ratio; before_load runs in it before any of the
-        page's scripts. Returns once its load event has fired."""
+        page's scripts. Returns once its load event has fired. Offline (the
+        site gone), neither runs: only the page's own files are there."""
         self.kept_errors += self.page_errors()
         self.site.before_load = before_load or ""
         self._load(self.site.url + path, width, height, ratio)
         # Where the engine has no console of its own, a recorder that did
         # not run would let every error pass.
-        if not self.js("Array.isArray(window.spindartErrors)"):
+        if online and not self.js("Array.isArray(window.spindartErrors)"):
             raise RuntimeError("%s: the page's error recorder did not run" % self.name)
 
     def _load(self, url, width, height, ratio):

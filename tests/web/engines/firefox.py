@@ -39,6 +39,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
     cannot = {
         "virtual_time": "WebDriver BiDi has no clock a test can hold",
         "lifecycle": "WebDriver BiDi cannot hide or freeze a tab as the browser does",
+        "install": "Firefox on the desktop does not install a page as an app",
     }
 
     def start(self):

@@ -92,6 +92,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "lifecycle": "WebDriver cannot hide or freeze a tab as the browser does",
         "touch": "WebKitGTK's WebDriver has no touch pointers",
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
+        "install": "WebKitGTK's browser does not install a page as an app",
     }
 
     def start(self, scale=1):
