@@ -2,6 +2,7 @@
 
 #include "midend/Raster.h"
 #include "midend/WholeScale.h"
+#include "qt/Accessibility.h"
 #include "qt/ChangedPixels.h"
 
 #include <QPaintEvent>
@@ -15,6 +16,22 @@
 QColor ToQColor(TColor color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+void TMenuItem::SetCaption(const QString &caption)
+{
+    if (caption == action_->text())
+        return;
+    action_->setText(caption);
+    NotifyNameChanged(action_);
+}
+
+void TMenuItem::SetEnabled(bool enabled)
+{
+    if (enabled == action_->isEnabled())
+        return;
+    action_->setEnabled(enabled);
+    NotifyEnabledChanged(action_);
 }
 
 TTimer::TTimer(int intervalMs, std::function<void()> onTimer, QObject *parent)

@@ -19,14 +19,14 @@
 QColor ToQColor(TColor color);
 
 // A top-level item of the menu bar. Setting a caption or state it already
-// has changes nothing.
+// has changes nothing; a change is told to screen readers, once.
 class TMenuItem {
 public:
     explicit TMenuItem(QAction *action) : action_(action) {}
     QString Caption() const { return action_->text(); }
-    void SetCaption(const QString &caption) { action_->setText(caption); }
+    void SetCaption(const QString &caption);
     bool Enabled() const { return action_->isEnabled(); }
-    void SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+    void SetEnabled(bool enabled);
     QAction *Action() const { return action_; }
 
 private:
@@ -95,6 +95,7 @@ private:
 // every other drawing, the first picture, an expose or a change of scale
 // repaints it whole.
 class TImage : public QWidget, public TPicture {
+    Q_OBJECT
 public:
     TImage(int width, int height, QWidget *parent = nullptr);
     TCanvas &Canvas() override;

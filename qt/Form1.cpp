@@ -30,7 +30,7 @@ QAction *addItem(QMenuBar *bar, const char *caption)
 
 TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
     : QMainWindow(parent),
-      MainMenu1(new QMenuBar(this)),
+      MainMenu1(new TStatusMenuBar(this)),
       fg(new TImage(kFieldWidth, kFieldHeight, this)),
       Timer1(new TTimer(kFrameIntervalMs, [this] { Timer1Timer(); }, this)),
       bg(new TImage(kFieldWidth, kFieldHeight, this)),
@@ -56,6 +56,15 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
     // top-level actions, and these are the whole status display.
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
+
+    // For a screen reader: each number read with its label, the score
+    // politely as it changes, the time and the best score only when asked
+    // for (every second would talk over the game); the playfield a graphic.
+    MainMenu1->setAccessibleName(windowTitle());
+    MainMenu1->ReadAsOne(YourScore1.Action(), N01.Action(), TSpoken::Politely);
+    MainMenu1->ReadAsOne(HiScore1.Action(), N02.Action(), TSpoken::OnRequest);
+    MainMenu1->ReadAsOne(Time1.Action(), N03.Action(), TSpoken::OnRequest);
+    fg->setAccessibleName(QStringLiteral("Playfield"));
 
     New1.Action()->setShortcut(QKeySequence(Qt::Key_F2));
     New1.Action()->setShortcutContext(Qt::WindowShortcut);

@@ -7,6 +7,7 @@
 #include "game/KeyHolders.h"
 #include "game/RandomSource.h"
 #include "midend/Controls.h"
+#include "qt/Accessibility.h"
 #include "qt/Components.h"
 
 #include <QMainWindow>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 
-class QMenuBar;
 class TGamepad;
 
 class TForm1 : public QMainWindow, public TDisplayEffects, private TControls::TWindow {
@@ -30,7 +30,7 @@ public:
     // original Windows window on purpose, on every front end, so the code
     // reads against the game's description of that window: do not rename
     // them.
-    QMenuBar *MainMenu1;
+    TStatusMenuBar *MainMenu1;
     TImage *fg;
     TTimer *Timer1;
     TImage *bg;

@@ -72,6 +72,10 @@ packages=(
     mutter kwin-wayland weston dbus python3-dbus
     # the end-of-game message is partly Japanese
     fonts-ipafont-gothic
+    # the game read as a screen reader reads it: the AT-SPI bus and its
+    # registry, Atspi for Python, and a private D-Bus session to run them
+    # in (dbus-run-session)
+    at-spi2-core gir1.2-atspi-2.0 python3-gi dbus-daemon
     # desktop integration and the Debian package: translations, icons drawn
     # from the SVG, Debian's hardening check, and explaining a package that
     # does not build the same twice
