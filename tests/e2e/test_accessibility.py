@@ -228,7 +228,9 @@ def read_box(reader, checks):
     box = alerts[0]["acc"]
     texts = [n["name"] for n in reader.find(box, "label") if "Your Score:" in n["name"]]
     log("the box: texts %r" % texts)
-    buttons = [(n["name"], "focused" in n["states"]) for n in reader.find(box, "push button")]
+    # at-spi2-core names the role "push button" up to Debian 12, "button" after.
+    buttons = [(n["name"], "focused" in n["states"])
+               for n in reader.find(box, "push button") + reader.find(box, "button")]
     checks.check(buttons == [("OK", True)], "the box's buttons are %s, not one focused OK"
                  % buttons)
     if not checks.check(len(texts) == 1, "the box's text is not readable: labels %r"
@@ -297,6 +299,13 @@ def test_whole_game(binary, qt_version, checks):
         checks.check([number(before, label) for label in LABELS] == [0, 0, GAME_SECONDS],
                      "before a game the numbers read %s"
                      % [before.get(label, {}).get("name") for label in LABELS])
+
+        if qt_version >= (6, 8):
+            # What a live region would say: the score politely, the rest not unasked.
+            live = {label: before[label]["acc"].get_attributes().get("live")
+                    for label in LABELS if label in before}
+            checks.check(live == {"Your Score:": "polite", "Hi Score:": "off", "Time:": "off"},
+                         "the numbers' live attributes are %s" % live)
 
         reader.pump(0.2)
         reader.events.clear()
