@@ -114,10 +114,14 @@ test-web: deps-web
 	cmake --build --preset wasm
 	ctest --preset wasm
 
-# The page against a bare page that ticks and paints as often
-# (bench/web_bench.py).
+# The page against a yardstick page delivered as the game's is and a bare
+# page, both ticking and painting as often (bench/web_bench.py); the
+# yardstick from a build of its own in WEB_BENCH.
+WEB_BENCH ?= build-wasm-bench
 bench-web: web
-	/usr/bin/python3 bench/web_bench.py $(WEB)
+	cmake --preset wasm -B $(WEB_BENCH) -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(WEB_BENCH) --target yardstick_site
+	/usr/bin/python3 bench/web_bench.py $(WEB) $(WEB_BENCH)/bench/web/yardstick
 
 # Every benchmark against a Release build, then one summary table
 # (bench/run.py; bench/README.md explains the figures); then the Windows

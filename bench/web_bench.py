@@ -1,14 +1,19 @@
 #!/usr/bin/python3
-"""The page in headless Chromium against a bare page that ticks every 30 ms
-and repaints a small rectangle of a canvas, in the same browser; then the
-same two pages in headless Firefox ESR.
+"""The page in headless Chromium against two yardsticks in the same browser:
+a page delivered as the game's is (its HTML, then a loader and a small
+WebAssembly module built with the same emscripten and flags, kept by the
+same service worker), which ticks every 30 ms and paints a square; and a
+bare page with one inline script that does as much. Then the game and the
+bare page in headless Firefox ESR.
 
-    web_bench.py SITE
+    web_bench.py SITE YARDSTICK
 
-Prints medians of a few runs and the ratios to the bare page: CPU per frame
-(every process of the browser, from /proc), the renderer's memory (PSS) while
-playing, the time from navigation to the first frame, and the page's weight
-(js + wasm, gzip -9); in Firefox ESR, CPU per frame only."""
+Prints medians of a few runs and the ratios: the time from navigation to
+the first frame, on a first visit and on a second from the worker's cache
+(against the yardstick; against the bare page for reference), CPU per frame
+(every process of the browser, from /proc) and the renderer's memory (PSS)
+while playing, against the bare page; the page's weight (gzip -9); in
+Firefox ESR, CPU per frame only."""
 
 import gzip
 import os
@@ -91,7 +96,13 @@ def pss_kb(pid):
     return 0
 
 
+# Once a page's worker, where it has one, has the page in its hands.
+KEPT = """navigator.serviceWorker.getRegistration().then((r) =>
+    !r || (r.active !== null && navigator.serviceWorker.controller !== null))"""
+
+
 def measure(url, probe):
+    """A first visit in a fresh browser, then a second in a new tab of it."""
     browser = chromium.Browser(extra_flags=["--disable-features=SpareRendererForSitePerProcess"])
     try:
         page = browser.page()
@@ -104,9 +115,16 @@ def measure(url, probe):
         time.sleep(PLAY_SECONDS)
         frames1, cpu1 = page.js("window.frames_shown"), cpu_seconds(pids)
         pss = max(pss_kb(p) for p in browser.renderer_pids())
+        page.wait_for(KEPT, timeout=20)
+        page.send("Page.close")
         page.close()
+        _, again = browser.new_page()
+        again.open(url, width=800, height=600, before_load=probe)
+        again.wait_for("window.first_frame !== undefined", timeout=20)
+        second = again.js("window.first_frame")
+        again.close()
         return {"cpu_ms_per_frame": 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0),
-                "pss_mb": pss / 1024, "first_frame_ms": first}
+                "pss_mb": pss / 1024, "first_frame_ms": first, "second_frame_ms": second}
     finally:
         browser.close()
 
@@ -130,61 +148,75 @@ def measure_firefox(site, probe):
         browser.close()
 
 
-def alternate(measure, game, bare):
+def alternate(measure, pages):
     """One uncounted start of each page first: the first browser started
     after a while waits on the disk, whichever page it opens. Then RUNS of
-    each in turn."""
-    measure(bare, "")
-    measure(game, GAME_PROBE)
-    runs = {"game": [], "bare": []}
+    each in turn. pages: name -> (address or site, probe)."""
+    for where, probe in pages.values():
+        measure(where, probe)
+    runs = {name: [] for name in pages}
     for _ in range(RUNS):
-        runs["bare"].append(measure(bare, ""))
-        runs["game"].append(measure(game, GAME_PROBE))
+        for name, (where, probe) in pages.items():
+            runs[name].append(measure(where, probe))
     return runs
 
 
-def weight_kb(site):
+def weight_kb(site, names):
     return sum(len(gzip.compress(open(os.path.join(site, name), "rb").read(), 9))
-               for name in ("spindart.js", "spindart.wasm")) / 1024
+               for name in names) / 1024
 
 
 def main():
-    site = os.path.abspath(sys.argv[1])
+    site, yardstick = (os.path.abspath(a) for a in sys.argv[1:3])
     bare = tempfile.mkdtemp(prefix="spindart-bare-")
     shutil.copy(os.path.join(HERE, "web_bare.html"), os.path.join(bare, "index.html"))
-    game_server, bare_server = chromium.Site(site), chromium.Site(bare)
+    servers = {name: chromium.Site(folder)
+               for name, folder in (("game", site), ("yardstick", yardstick), ("bare", bare))}
     game_site, bare_site = engines.Site(site, policy=False), engines.Site(bare, policy=False)
     try:
-        runs = alternate(measure, game_server.url, bare_server.url)
-        firefox = alternate(measure_firefox, game_site, bare_site)
+        runs = alternate(measure, {"game": (servers["game"].url, GAME_PROBE),
+                                   "yardstick": (servers["yardstick"].url, ""),
+                                   "bare": (servers["bare"].url, "")})
+        firefox = alternate(measure_firefox, {"game": (game_site, GAME_PROBE),
+                                              "bare": (bare_site, "")})
     finally:
-        for server in (game_server, bare_server, game_site, bare_site):
+        for server in (*servers.values(), game_site, bare_site):
             server.close()
         shutil.rmtree(bare, ignore_errors=True)
-    for page in runs:
-        for run, firefox_run in zip(runs[page], firefox[page]):
-            run.update(firefox_run)
+    median = {name: {key: statistics.median(r[key] for r in page_runs) for key in page_runs[0]}
+              for name, page_runs in runs.items()}
+    for name, page_runs in firefox.items():
+        median[name]["firefox_cpu_ms_per_frame"] = statistics.median(
+            r["firefox_cpu_ms_per_frame"] for r in page_runs)
 
-    goals = {"cpu_ms_per_frame": 1.3, "pss_mb": 1.2, "first_frame_ms": 1.2,
-             "firefox_cpu_ms_per_frame": 1.3}
-    names = {"cpu_ms_per_frame": "CPU per frame (ms, all browser processes)",
-             "pss_mb": "renderer memory, PSS (MB)",
-             "first_frame_ms": "navigation to first frame (ms)",
-             "firefox_cpu_ms_per_frame": "Firefox ESR: CPU per frame (ms, all processes)"}
-    print("Spindart in headless Chromium, then Firefox ESR, against a bare 30 ms page:"
-          " medians of %d runs" % RUNS)
-    print("%-48s %9s %9s %7s %6s" % ("", "game", "bare", "ratio", "goal"))
+    # (what, against which page, the goal or None where it is only told)
+    rows = [("first_frame_ms", "yardstick", 1.2, "first visit to first frame (ms)"),
+            ("second_frame_ms", "yardstick", 1.2, "second visit, from the worker (ms)"),
+            ("first_frame_ms", "bare", None, "first visit to first frame (ms)"),
+            ("second_frame_ms", "bare", None, "second visit to first frame (ms)"),
+            ("cpu_ms_per_frame", "bare", 1.3, "CPU per frame (ms, all browser processes)"),
+            ("pss_mb", "bare", 1.2, "renderer memory, PSS (MB)"),
+            ("firefox_cpu_ms_per_frame", "bare", 1.3, "Firefox ESR: CPU per frame (ms)")]
+    print("Spindart in headless Chromium, then Firefox ESR, against a yardstick page"
+          " delivered as the game is and a bare page with one inline script, both"
+          " ticking every 30 ms: medians of %d runs" % RUNS)
+    print("%-44s %-9s %9s %9s %7s %6s" % ("", "against", "game", "it", "ratio", "goal"))
     ok = True
-    for key, goal in goals.items():
-        game = statistics.median(r[key] for r in runs["game"])
-        yard = statistics.median(r[key] for r in runs["bare"])
+    for key, against, goal, name in rows:
+        game, yard = median["game"][key], median[against][key]
         ratio = game / yard if yard else float("inf")
-        ok = ok and ratio <= goal
-        print("%-48s %9.3f %9.3f %6.2fx %5.1fx%s" % (names[key], game, yard, ratio, goal,
-                                                   "" if ratio <= goal else "  over"))
-    weight = weight_kb(site)
-    ok = ok and weight <= 40
-    print("%-48s %9.1f %9s %7s %6s" % ("page weight, js + wasm, gzip -9 (KB)", weight, "", "", "40"))
+        met = goal is None or ratio <= goal
+        ok = ok and met
+        print("%-44s %-9s %9.3f %9.3f %6.2fx %6s%s" % (
+            name, against, game, yard, ratio, "%.1fx" % goal if goal else "-",
+            "" if met else "  over"))
+    code = weight_kb(site, ("spindart.js", "spindart.wasm"))
+    rest = weight_kb(site, ("spindart-worker.js", "spindart.css"))
+    ok = ok and code <= 40 and rest <= 4
+    print("%-44s %-9s %9.1f %9s %7s %6s" % ("weight: loader + code, gzip -9 (KB)", "", code,
+                                            "", "", "40"))
+    print("%-44s %-9s %9.1f %9s %7s %6s" % ("weight: worker + style, gzip -9 (KB)", "", rest,
+                                            "", "", "4"))
     return 0 if ok else 1
 
 
