@@ -4,7 +4,16 @@
 
 // clang-format off
 EM_JS(void, page_set_text, (const char *id, const char *text, int length), {
-    document.getElementById(UTF8ToString(id)).textContent = UTF8ToString(text, length);
+    const item = document.getElementById(UTF8ToString(id));
+    item.textContent = UTF8ToString(text, length);
+    // A number is read with its label ("Your Score: 3"); the one a screen
+    // reader says unasked is said so too.
+    if (item.dataset.label) {
+        const name = item.dataset.label + " " + item.textContent;
+        item.setAttribute("aria-label", name);
+        if (item.dataset.spoken)
+            document.getElementById("Said").textContent = name;
+    }
 });
 
 EM_JS(void, page_set_disabled, (const char *id, int disabled), {
@@ -19,8 +28,22 @@ EM_JS(void, page_show_box, (const char16_t *text, int length), {
     let message = "";
     for (let i = 0; i < units.length; i += 4096)
         message += String.fromCharCode.apply(null, units.subarray(i, i + 4096));
-    document.getElementById("BoxText").textContent =
-        message.split(String.fromCharCode(13)).join(String.fromCharCode(10));
+    // Each line in its own language: a line with Japanese in it is marked
+    // so, and read and set as Japanese; the others are the page's English.
+    const lines = document.getElementById("BoxText");
+    lines.replaceChildren();
+    message.split(String.fromCharCode(13)).forEach((line, i) => {
+        if (i > 0)
+            lines.append(String.fromCharCode(10));
+        if ([...line].some((c) => c.charCodeAt(0) > 127)) {
+            const japanese = document.createElement("span");
+            japanese.lang = "ja";
+            japanese.textContent = line;
+            lines.append(japanese);
+        } else {
+            lines.append(line);
+        }
+    });
     const box = document.getElementById("Box");
     Module.forgetFingers();
     box.showModal();

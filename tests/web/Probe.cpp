@@ -55,6 +55,13 @@ EMSCRIPTEN_KEEPALIVE void probe_set_time_left(int seconds)
     Form1->state.timeLeft = seconds;
 }
 
+// The target moved under the ship: the next frame takes it.
+EMSCRIPTEN_KEEPALIVE void probe_target_on_ship()
+{
+    Form1->state.targetX = Form1->state.shipX;
+    Form1->state.targetY = Form1->state.shipY;
+}
+
 // Frames and seconds stepped by hand, with the timers stopped: a test
 // counts them exactly in any engine. Each is the timer's own handler.
 EMSCRIPTEN_KEEPALIVE void probe_step_frames(int frames)

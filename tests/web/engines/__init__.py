@@ -132,7 +132,8 @@ class Engine:
     # What it cannot do, and why: virtual_time (a clock the test advances),
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
     # live_ratio (a new ratio without a new browser), workers (a service
-    # worker that keeps the page), install (a page offered as an app).
+    # worker that keeps the page), install (a page offered as an app),
+    # accessibility (what a screen reader is told of an element).
     cannot = {}
     # What the driver raises when it loses a script's answer now and then:
     # wait_for asks again (a look is harmless to repeat).
@@ -265,6 +266,12 @@ class Engine:
     # What the page shows and logged.
     def screenshot(self):
         """The viewport as a PIL image (RGB), in device pixels."""
+        raise NotImplementedError
+
+    def accessible(self, selector):
+        """What a screen reader is told of the element: its role, name,
+        description, whether it is left out ("ignored"), and the browser's
+        other properties of it by name ("disabled", "live", ...)."""
         raise NotImplementedError
 
     def errors(self):

@@ -3,6 +3,8 @@
 virtual time and a tab hidden or frozen by the browser itself, through
 `page` and `browser`."""
 
+import json
+
 import chromium
 
 import engines
@@ -89,6 +91,18 @@ class Engine(engines.Engine):
 
     def screenshot(self):
         return self.page.screenshot()
+
+    def accessible(self, selector):
+        element = self.page.send("Runtime.evaluate", expression="document.querySelector(%s)"
+                                 % json.dumps(selector))["result"]
+        node = self.page.send("Accessibility.getPartialAXTree", objectId=element["objectId"],
+                              fetchRelatives=False)["nodes"][0]
+
+        def value(field):
+            return node.get(field, {}).get("value")
+        return {"role": value("role"), "name": value("name"),
+                "description": value("description"), "ignored": node["ignored"],
+                **{p["name"]: p["value"].get("value") for p in node.get("properties", [])}}
 
     def engine_errors(self):
         return (["uncaught %s" % e["exceptionDetails"] for e in engines.take(self.page.exceptions)]

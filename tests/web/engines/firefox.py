@@ -39,6 +39,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
     cannot = {
         "virtual_time": "WebDriver BiDi has no clock a test can hold",
         "lifecycle": "WebDriver BiDi cannot hide or freeze a tab as the browser does",
+        "accessibility": "WebDriver BiDi gives no element's role or accessible name",
         "install": "Firefox on the desktop does not install a page as an app",
     }
 

@@ -92,6 +92,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "lifecycle": "WebDriver cannot hide or freeze a tab as the browser does",
         "touch": "WebKitGTK's WebDriver has no touch pointers",
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
+        "accessibility": "WebKitWebDriver gives no accessibility tree",
         "install": "WebKitGTK's browser does not install a page as an app",
     }
 
