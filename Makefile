@@ -25,13 +25,17 @@ build: deps
 run: build
 	build/app/spindart
 
-# The whole suite, then again with AddressSanitizer and UBSan (every test of
-# that build gets its sanitizer options and leak suppressions from
-# cmake/Sanitizers.cmake), then the Debian package, built and checked twice
-# over and compared to the byte (make repro; about a minute more than one
-# package).
+# The suite in the dev build, less what plays the real program in real time
+# (labels soak, desktop and e2e: five minutes of games and compositors);
+# then the whole suite with AddressSanitizer and UBSan (every test of that
+# build gets its sanitizer options and leak suppressions from
+# cmake/Sanitizers.cmake), where those checks run once, under the
+# sanitizers; then the browser; then the Debian package, the Windows
+# downloads and the web zip, each built and checked twice over and compared
+# to the byte (make repro); then Windows under Wine. `ctest --preset dev`
+# runs everything in the dev build.
 test: build
-	ctest --preset dev
+	ctest --preset dev -LE 'soak|desktop|e2e'
 	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build --preset asan
 	ctest --preset asan
