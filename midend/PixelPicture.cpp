@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 bool IsEmpty(const TRect &r)
 {
@@ -44,9 +45,18 @@ TPixelPicture::TPixelPicture(int width, int height, TPixelFormat format)
 
 void TPixelPicture::Prepare()
 {
-    if (bits_.empty())
-        bits_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
-                     format_(kNewBitmap));
+    if (bits_)
+        return;
+    // One pixel, then twice as many each time, in block copies: as quick in
+    // a browser's first, unoptimised run of this code (memory.copy) as in
+    // any other, where a loop over 240,000 pixels takes some 20 ms.
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    bits_.reset(new std::uint32_t[count]);  // left unset: every pixel is set below
+    if (count == 0)
+        return;
+    bits_[0] = format_(kNewBitmap);
+    for (std::size_t done = 1; done < count; done *= 2)
+        std::memcpy(&bits_[done], &bits_[0], std::min(done, count - done) * sizeof bits_[0]);
 }
 
 TCanvas &TPixelPicture::Canvas()
@@ -63,7 +73,7 @@ TCanvas &TPixelPicture::Canvas()
 
 TPixels TPixelPicture::Pixels()
 {
-    return {bits_.data(), width_, height_, width_};
+    return {bits_.get(), width_, height_, width_};
 }
 
 TRect TPixelPicture::TakeChanged()
@@ -90,8 +100,8 @@ void TPixelPicture::copyFrom(const TPixelPicture &source, const TRect &box)
 {
     for (int y = box.top; y < box.bottom; ++y) {
         const auto row = static_cast<std::ptrdiff_t>(y) * width_;
-        std::copy(source.bits_.begin() + row + box.left, source.bits_.begin() + row + box.right,
-                  bits_.begin() + row + box.left);
+        std::copy(&source.bits_[row + box.left], &source.bits_[row + box.right],
+                  &bits_[row + box.left]);
     }
     changed_ = Union(changed_, box);
 }

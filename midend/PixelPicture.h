@@ -14,6 +14,7 @@
 #include "midend/Raster.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,7 +77,7 @@ private:
     int width_;
     int height_;
     TPixelFormat format_;
-    std::vector<std::uint32_t> bits_;   // white until the picture exists
+    std::unique_ptr<std::uint32_t[]> bits_;  // white once the picture exists
     bool exists_ = false;
     std::optional<std::uint32_t> plain_;  // the colour outside ink_, when known
     TRect ink_{};                         // drawn in since the last whole clear

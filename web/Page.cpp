@@ -106,8 +106,13 @@ EM_JS(void, page_fit_canvas, (int width, int height, int n), {
     };
     if (Module.canvasWatch)
         Module.canvasWatch.disconnect();
+    // At a whole ratio, whole CSS pixels are whole screen pixels: the canvas
+    // is sized now, and the first frame need not wait for the observer's
+    // first report, which comes only once the page is first drawn.
+    if (typeof ResizeObserver === "undefined" || dpr === Math.round(dpr))
+        fit(null);
     if (typeof ResizeObserver === "undefined")
-        return fit(null);
+        return;
     Module.canvasWatch = new ResizeObserver((entries) => {
         const sizes = entries[0].devicePixelContentBoxSize;
         fit(sizes && sizes[0]);
