@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -50,8 +51,18 @@ void line(TPixels pixels, TPoint from, TPoint to, std::uint32_t pen)
 
 void FillBox(TPixels to, const TRect &box, std::uint32_t pixel)
 {
-    for (int y = std::max(box.top, 0); y < std::min(box.bottom, to.height); ++y)
-        span(to, y, box.left, box.right, pixel);
+    // The first row pixel by pixel, the others copied from it in blocks:
+    // a whole field is 400 block copies, not 240,000 stores, which a
+    // browser's first, unoptimised run of this code takes some 20 ms over.
+    const int top = std::max(box.top, 0), bottom = std::min(box.bottom, to.height);
+    const int left = std::max(box.left, 0), right = std::min(box.right, to.width);
+    if (top >= bottom || left >= right)
+        return;
+    span(to, top, left, right, pixel);
+    const std::uint32_t *first = to.bits + top * to.stride + left;
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(to.bits + y * to.stride + left, first,
+                    static_cast<std::size_t>(right - left) * sizeof *first);
 }
 
 void DrawEllipse(TPixels to, const TRect &box, std::uint32_t pen, std::uint32_t brush)

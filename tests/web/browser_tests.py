@@ -64,6 +64,8 @@ class PageCase(unittest.TestCase):
 
     # What the engine must be able to do for the case to run at all.
     needs = ()
+    # How its browser is started (engines.Engine.start).
+    start_options = {}
 
     @classmethod
     def setUpClass(cls):
@@ -72,7 +74,7 @@ class PageCase(unittest.TestCase):
         cls.site = engines.Site(SITE, driver_evals=ENGINE.driver_evals)
         cls.engine = ENGINE(cls.site)
         try:
-            cls.engine.start()
+            cls.engine.start(**cls.start_options)
         except BaseException:
             try:
                 cls.engine.close()  # what did start
@@ -97,9 +99,9 @@ class PageCase(unittest.TestCase):
     # A viewport where the field fits once, beside the touch buttons too.
     viewport = (1000, 700)
 
-    def open(self, ratio=1, path="", online=True):
+    def open(self, ratio=1, path="", recorder=True):
         self.engine.open(*self.viewport, ratio=ratio, before_load=COUNT_PUTS, path=path,
-                         online=online)
+                         recorder=recorder)
         self.engine.wait_for("typeof calledRun !== 'undefined' && calledRun")
 
     # What the page shows and holds.
@@ -1058,7 +1060,7 @@ class offline(WorkerCase):
         self.assertEqual(kept["names"], ["spindart %s %s" % (self.site.url, build_of(SITE))])
         self.site.go_offline()
         try:
-            self.open(online=False)
+            self.open(recorder=False)
             self.assertEqual(self.bar(), BAR)
             self.play_to_the_box()
             self.assertEqual(self.offline_errors(), [])
@@ -1108,7 +1110,7 @@ class offline(WorkerCase):
             self.assertIn(marker, p.js(style))
             site.go_offline()
             try:
-                self.open(online=False)
+                self.open(recorder=False)
                 self.assertIn(marker, p.js(style))
                 self.play_to_the_box()
                 self.assertEqual(self.offline_errors(), [])
@@ -1119,6 +1121,28 @@ class offline(WorkerCase):
             site.close()
             shutil.rmtree(root, ignore_errors=True)
 
+
+class without_workers(WorkerCase):
+    """The page where no worker can keep it: Firefox with workers turned
+    off, Chromium from a file. It plays all the same, and asks for none."""
+
+    needs = ("no_workers",)
+    start_options = {"workers": False}
+
+    def open(self, ratio=1, path="", recorder=True):
+        # From a file the tests' server, and so its recorder, has no part.
+        super().open(ratio, path,
+                     recorder=recorder and not getattr(self.engine, "from_files", False))
+
+    def test_plays_with_no_worker(self):
+        p = self.engine
+        self.assertEqual(self.bar(), BAR)
+        self.assertFalse(p.js("'serviceWorker' in navigator && navigator.serviceWorker.controller"
+                              " !== null"))
+        self.play_to_the_box()
+        time.sleep(0.3)  # after the load: the page's try at a worker, had it made one
+        self.assertEqual(p.js("'serviceWorker' in navigator ? navigator.serviceWorker"
+                              ".getRegistrations().then((r) => r.length, () => 0) : 0"), 0)
 
 class download(WorkerCase):
     """The zip for game sites, unpacked into a folder below a site's root:
@@ -1160,7 +1184,7 @@ class download(WorkerCase):
         self.assertEqual(kept["files"], folder_files(self.folder))
         self.site.go_offline()
         try:
-            self.open(path="games/spindart/", online=False)
+            self.open(path="games/spindart/", recorder=False)
             p.press("F2")
             p.wait_for("document.getElementById('N03').textContent == '29'", timeout=3)
             self.assertTrue(self.start_greyed())

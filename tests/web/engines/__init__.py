@@ -133,7 +133,8 @@ class Engine:
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
     # live_ratio (a new ratio without a new browser), workers (a service
     # worker that keeps the page), install (a page offered as an app),
-    # accessibility (what a screen reader is told of an element).
+    # accessibility (what a screen reader is told of an element),
+    # no_workers (the page where no service worker can keep it).
     cannot = {}
     # What the driver raises when it loses a script's answer now and then:
     # wait_for asks again (a look is harmless to repeat).
@@ -157,25 +158,29 @@ class Engine:
             raise unittest.SkipTest("%s: %s" % (cls.name, cls.cannot[what]))
 
     # The browser.
-    def start(self):
-        """Starts the browser with one blank page."""
+    def start(self, workers=True):
+        """Starts the browser with one blank page. workers=False: pages as
+        this engine can have them with no service worker (the need
+        no_workers says how, or that it cannot)."""
         raise NotImplementedError
 
     def close(self):
         raise NotImplementedError
 
     # The page.
-    def open(self, width=1400, height=900, ratio=1, before_load=None, path="", online=True):
+    def open(self, width=1400, height=900, ratio=1, before_load=None, path="", recorder=True):
         """Loads the site's page afresh in a viewport of width x height at
         the device pixel ratio; before_load runs in it before any of the
-        page's scripts. Returns once its load event has fired. Offline (the
-        site gone), neither runs: only the page's own files are there."""
+        page's scripts. Returns once its load event has fired. recorder=False
+        where the site's server does not serve the page (offline, or from
+        a file): then neither runs, and only the engine's own errors are
+        seen."""
         self.kept_errors += self.page_errors()
         self.site.before_load = before_load or ""
         self._load(self.site.url + path, width, height, ratio)
         # Where the engine has no console of its own, a recorder that did
         # not run would let every error pass.
-        if online and not self.js("Array.isArray(window.spindartErrors)"):
+        if recorder and not self.js("Array.isArray(window.spindartErrors)"):
             raise RuntimeError("%s: the page's error recorder did not run" % self.name)
 
     def _load(self, url, width, height, ratio):

@@ -4,6 +4,7 @@ virtual time and a tab hidden or frozen by the browser itself, through
 `page` and `browser`."""
 
 import json
+import os
 
 import chromium
 
@@ -18,8 +19,13 @@ class Engine(engines.Engine):
     any_ratio = True
     cannot = {}
 
-    def start(self):
-        self.browser = chromium.Browser(width=1400, height=900)
+    def start(self, workers=True):
+        # Without: the page opened as a file, which has no workers; its
+        # program may then be read as a file too, as a player would allow.
+        self.from_files = not workers
+        self.browser = chromium.Browser(
+            extra_flags=[] if workers else ["--allow-file-access-from-files"],
+            width=1400, height=900)
         self.page = self.browser.page()
         self.page.send("Page.enable")
         self.page.send("Runtime.enable")
@@ -32,6 +38,9 @@ class Engine(engines.Engine):
         self.browser.close()
 
     def _load(self, url, width, height, ratio):
+        if self.from_files:
+            url = "file://" + os.path.join(os.path.abspath(self.site.folder),
+                                           url[len(self.site.url):] or "index.html")
         self.set_viewport(width, height, ratio)
         self.held.clear()
         self.fingers = {}

@@ -43,10 +43,11 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "install": "Firefox on the desktop does not install a page as an app",
     }
 
-    def start(self):
+    def start(self, workers=True):
         self.profile = tempfile.mkdtemp(prefix="spindart-firefox-")
+        prefs = dict(PREFS, **({} if workers else {"dom.serviceWorkers.enabled": False}))
         with open(os.path.join(self.profile, "user.js"), "w") as f:
-            for name, value in PREFS.items():
+            for name, value in prefs.items():
                 f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         self.process = subprocess.Popen(
             [FIREFOX, "--headless", "--no-remote", "--profile", self.profile,

@@ -93,10 +93,11 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "touch": "WebKitGTK's WebDriver has no touch pointers",
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
+        "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
     }
 
-    def start(self, scale=1):
+    def start(self, scale=1, workers=True):
         if not hasattr(self, "x"):
             self.x = Xvfb()
             # Its own runtime folder, as a session would give it (root's CI
