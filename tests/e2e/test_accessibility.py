@@ -82,9 +82,9 @@ class Reader:
     EVENTS = ("object:property-change:accessible-name", "object:state-changed",
               "object:announcement")
 
-    def __init__(self, pid):
+    def __init__(self, pid=None):
         self.Atspi, self.GLib = atspi()
-        self.pid = pid
+        self.pid = pid  # the program's, once it is started
         self.events = []  # (seconds, type, source's name, detail1, text, its window's role)
         self.listener = self.Atspi.EventListener.new(self._heard)
         for kind in self.EVENTS:
@@ -284,10 +284,15 @@ def test_whole_game(binary, qt_version, checks):
     with X11Session() as s, PrivateBus(s.work) as bus:
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        # Listening before the program starts: Qt asks the registry which
+        # events are listened to as it joins the bus, and may miss a
+        # listener that comes meanwhile (it then, now and then, sent no
+        # state change at all).
+        reader = Reader()
         # Qt reads the tree out even without a screen reader running here.
         s.launch(binary, {"DBUS_SESSION_BUS_ADDRESS": bus.address,
                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-        reader = Reader(s.game.pid)
+        reader.pid = s.game.pid
         try:
             wait_until("the program on the AT-SPI bus", lambda: reader.app() is not None
                        and reader.app().get_child_count() > 0, 10, 0.1)
