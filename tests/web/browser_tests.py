@@ -928,7 +928,32 @@ class reader(PageCase):
     labels, the labels not read twice, the playfield a picture, the box a
     dialog; the score said unasked, politely, the time only when asked."""
 
-    needs = ("accessibility",)
+    needs = ("located",)
+
+    def found(self, role, name):
+        return self.engine.located(role, name)
+
+    def test_found_by_role_and_name(self):
+        """As a screen reader's list of the page's parts finds them, in
+        every engine that can tell."""
+        p = self.engine
+        table = [("menubar", "Spindart", ["MainMenu1"]),
+                 ("menuitem", "Start(F2)", ["New1"]),
+                 ("group", "Your Score: 0", ["N01"]),
+                 ("group", "Hi Score: 0", ["N02"]),
+                 ("group", "Time: 30", ["N03"]),
+                 ("image", "Playfield", ["fg"])]
+        for role, name, ids in table:
+            self.assertEqual(self.found(role, name), ids, (role, name))
+        # The labels are not read on their own, with their spaces or without.
+        for label in ("Your Score:", "    Your Score:", "Time:"):
+            self.assertEqual(self.found("menuitem", label), [], label)
+        p.press("F2")
+        p.wait_for("document.getElementById('N03').textContent == '29'", timeout=3)
+        self.assertEqual(self.found("group", "Time: 29"), ["N03"])
+        p.js("_probe_set_time_left(1)")
+        p.wait_for("document.getElementById('Box').open", timeout=3)
+        self.assertEqual(self.found("dialog", "Spindart"), ["Box"])
 
     def read(self, selector):
         return self.engine.accessible(selector)
@@ -940,6 +965,7 @@ class reader(PageCase):
         return self.engine.js("document.getElementById('Said').textContent")
 
     def test_the_bar_the_field_and_the_box_as_heard(self):
+        ENGINE.require("accessibility")
         p = self.engine
         bar = self.read("#MainMenu1")
         self.assertEqual((bar["role"], bar["name"]), ("menubar", "Spindart"))

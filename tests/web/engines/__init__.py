@@ -134,6 +134,7 @@ class Engine:
     # live_ratio (a new ratio without a new browser), workers (a service
     # worker that keeps the page), install (a page offered as an app),
     # accessibility (what a screen reader is told of an element),
+    # located (elements found by their role and accessible name),
     # no_workers (the page where no service worker can keep it).
     cannot = {}
     # What the driver raises when it loses a script's answer now and then:
@@ -277,6 +278,13 @@ class Engine:
         """What a screen reader is told of the element: its role, name,
         description, whether it is left out ("ignored"), and the browser's
         other properties of it by name ("disabled", "live", ...)."""
+        raise NotImplementedError
+
+    def located(self, role, name):
+        """The ids of the elements a screen reader finds by their role
+        ("menubar", "image", ...: the ARIA names, "image" for "img") and
+        accessible name, as the engine computes them, in the document's
+        order."""
         raise NotImplementedError
 
     def errors(self):

@@ -101,6 +101,20 @@ class Engine(engines.Engine):
     def screenshot(self):
         return self.page.screenshot()
 
+    def located(self, role, name):
+        document = self.page.send("Runtime.evaluate", expression="document")["result"]
+        nodes = self.page.send("Accessibility.queryAXTree", objectId=document["objectId"],
+                               accessibleName=name, role=role)["nodes"]
+        ids = []
+        for node in nodes:
+            if "backendDOMNodeId" in node and not node.get("ignored"):
+                element = self.page.send("DOM.resolveNode",
+                                         backendNodeId=node["backendDOMNodeId"])["object"]
+                ids.append(self.page.send("Runtime.callFunctionOn", objectId=element["objectId"],
+                                          functionDeclaration="function () { return this.id; }",
+                                          returnByValue=True)["result"].get("value"))
+        return ids
+
     def accessible(self, selector):
         element = self.page.send("Runtime.evaluate", expression="document.querySelector(%s)"
                                  % json.dumps(selector))["result"]

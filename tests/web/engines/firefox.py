@@ -120,6 +120,11 @@ class Engine(engines.WebDriverInput, engines.Engine):
         self.send("input.releaseActions", context=self.context)
         self.fingers = []
 
+    def located(self, role, name):
+        nodes = self.send("browsingContext.locateNodes", context=self.context,
+                          locator={"type": "accessibility", "value": {"role": role, "name": name}})
+        return [n["value"].get("attributes", {}).get("id") for n in nodes["nodes"]]
+
     def screenshot(self):
         from PIL import Image
         data = self.send("browsingContext.captureScreenshot", context=self.context)["data"]

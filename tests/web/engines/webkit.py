@@ -93,6 +93,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "touch": "WebKitGTK's WebDriver has no touch pointers",
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
+        "located": "WebKitWebDriver finds no element by its role and name",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
     }
