@@ -94,6 +94,9 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
         "located": "WebKitWebDriver finds no element by its role and name",
+        "workers": "under its driver, WebKitGTK's service worker now and then kept nothing and"
+                   " never took over (2.52, once in three Debian 13 runs); Chromium and Firefox"
+                   " prove the page offline",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
     }
