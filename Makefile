@@ -59,10 +59,11 @@ test-windows: windows
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
 # root is kept in DEBIAN13_ROOT for the next run; make clean removes it.
 # The page is played there in Chromium and WebKitGTK only: both releases ship
-# the same Firefox ESR, which the host's pass plays already.
+# the same Firefox ESR, which the host's pass plays already. The Windows
+# downloads are built and tested there but not built twice (REPRO_WINDOWS).
 DEBIAN13_ROOT ?= build-debian13/root
 test-debian13: deps
-	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make test 'WEB_ENGINES=chromium;webkit'
+	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make test 'WEB_ENGINES=chromium;webkit' REPRO_WINDOWS=no
 
 # The Debian package, from the release preset with Debian's hardening flags,
 # in the folder RELEASE (make package RELEASE=elsewhere), versioned for the
@@ -167,7 +168,14 @@ clean:
 # byte; when one does not, diffoscope shows where they differ.
 .PHONY: repro screenshots update-po
 REPRO ?= build-repro
-repro:
+# REPRO_WINDOWS=no leaves the Windows files out: make test-debian13 does, as
+# they are the same files from either release and the host's pass compares
+# them (the Debian 13 pass still builds and tests them under Wine).
+REPRO_WINDOWS ?= yes
+.PHONY: repro-deb repro-windows repro-web
+repro: repro-deb $(if $(filter no,$(REPRO_WINDOWS)),,repro-windows) repro-web
+
+repro-deb:
 	rm -rf $(REPRO)-1 $(REPRO)-2
 	$(MAKE) package RELEASE=$(REPRO)-1
 	$(MAKE) package RELEASE=$(REPRO)-2
@@ -175,6 +183,8 @@ repro:
 	@cmp $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb || \
 	    { diffoscope $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb; exit 1; }
 	@echo "The two packages are the same."
+
+repro-windows:
 	rm -rf $(REPRO)-windows-1 $(REPRO)-windows-2
 	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-1
 	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-2
@@ -183,6 +193,8 @@ repro:
 	    cmp $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f || \
 	    { diffoscope $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f; exit 1; }; done
 	@echo "The two Windows programs, zips and installers are the same."
+
+repro-web:
 	rm -rf $(REPRO)-web-1 $(REPRO)-web-2
 	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-1
 	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-2
