@@ -3,24 +3,42 @@
 RELEASE ?= build-release
 CMAKE_FLAGS ?=
 
+# Every compiler (the host's g++, MinGW-w64, em++) runs through ccache, whose
+# cache lives outside the tree (~/.cache/ccache), so a fresh clone reuses
+# what earlier builds on this machine compiled. Paths below the tree are
+# made relative (CCACHE_BASEDIR) and the build folder is left out of the
+# key (CCACHE_NOHASHDIR), so another clone, or the source tarball unpacked
+# elsewhere, finds the same objects; a debugger may then show the path of
+# the clone that compiled a file first. CCACHE_DISABLE=1 compiles for real.
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+
+# Each phase of make test, make test-debian13 and CI is timed into TIMES
+# (scripts/timed), and each ends with the table of them.
+TIMES ?= $(CURDIR)/build-times.tsv
+export SPINDART_TIMES := $(TIMES)
+T := scripts/timed
+
 .PHONY: deps deps-windows deps-web build run test test-debian13 package bench soak clean
 .PHONY: windows test-windows windows-package test-windows-package bench-windows
 .PHONY: web web-package run-web test-web bench-web
 
 deps:
-	scripts/install-deps.sh
+	$(T) "packages" scripts/install-deps.sh
 
 # Only what the Windows build and its tests under Wine need.
 deps-windows:
-	scripts/install-deps.sh windows
+	$(T) "packages: Windows" scripts/install-deps.sh windows
 
 # Only what the browser's build, tests and bench need.
 deps-web:
-	scripts/install-deps.sh --web
+	$(T) "packages: web" scripts/install-deps.sh --web
 
 build: deps
-	cmake --preset dev $(CMAKE_FLAGS)
-	cmake --build --preset dev
+	$(T) "configure: dev" cmake --preset dev $(CMAKE_FLAGS)
+	$(T) "build: dev" cmake --build --preset dev
 
 run: build
 	build/app/spindart
@@ -33,37 +51,70 @@ run: build
 # sanitizers; then the browser; then the Debian package, the Windows
 # downloads and the web zip, each built and checked twice over and compared
 # to the byte (make repro); then Windows under Wine. `ctest --preset dev`
-# runs everything in the dev build.
-test: build
-	ctest --preset dev -LE 'soak|desktop|e2e'
-	cmake --preset asan $(CMAKE_FLAGS)
-	cmake --build --preset asan
-	ctest --preset asan
-	$(MAKE) test-web
+# runs everything in the dev build. Ends with the table of its phases.
+#
+# DEV_SUITE=no leaves the dev build and its run out: the sanitized build runs
+# every test anyway (make test-debian13 does). WAIT_FOR names a file that
+# must exist before the first test runs: CI makes the Debian 13 root beside
+# the compiling and names the file that says it is done, as the tests that
+# time real frames must have the machine to themselves.
+DEV_SUITE ?= yes
+WAIT_FOR ?=
+test:
+	@$(T) --begin
+	$(MAKE) test-phases
+	@$(T) --table
+
+.PHONY: test-phases
+test-phases: $(if $(filter no,$(DEV_SUITE)),deps,build)
+	$(T) "configure: asan" cmake --preset asan $(CMAKE_FLAGS)
+	$(T) "build: sanitized" cmake --build --preset asan
+	$(MAKE) web-tests-build windows
 	$(MAKE) repro
+	$(if $(WAIT_FOR),$(T) "waiting for $(notdir $(WAIT_FOR))" scripts/wait-for-file $(WAIT_FOR))
+	$(if $(filter no,$(DEV_SUITE)),,$(T) "tests: dev (fast labels)" ctest --preset dev -LE 'soak|desktop|e2e')
+	$(T) "tests: sanitized (all)" ctest --preset asan
+	$(MAKE) test-web
 	$(MAKE) test-windows
 
 # The Windows program, cross-compiled with MinGW-w64: build-windows/spindart.exe.
 windows: deps-windows
-	cmake --preset windows $(CMAKE_FLAGS)
-	cmake --build --preset windows
+	$(T) "configure: windows" cmake --preset windows $(CMAKE_FLAGS)
+	$(T) "build: Windows" cmake --build --preset windows
 
 # The Windows build's tests under Wine, in a prefix of its own inside
 # build-windows, on a headless X server of its own (scripts/wine-prefix.sh):
 # the rules' and the mid-end's tests, the GDI canvas against the shared
 # raster, and the real program played end to end (about two minutes).
 test-windows: windows
-	ctest --preset windows -L windows
+	$(T) "tests: Windows under Wine" ctest --preset windows -L windows
 
-# make test again in a fresh Debian 13 root next to this machine
+# make test again in a Debian 13 root beside this machine
 # (scripts/debian-root.sh): how CI proves both releases from one tree. The
-# root is kept in DEBIAN13_ROOT for the next run; make clean removes it.
-# The page is played there in Chromium and WebKitGTK only: both releases ship
-# the same Firefox ESR, which the host's pass plays already. The Windows
-# downloads are built and tested there but not built twice (REPRO_WINDOWS).
-DEBIAN13_ROOT ?= build-debian13/root
+# root is made once and kept outside the tree, in DEBIAN13_ROOT, for every
+# later run and clone; `make deps` inside it installs what is missing each
+# time, and removing the folder makes it afresh. The page is played there in
+# Chromium and WebKitGTK only: both releases ship the same Firefox ESR, which
+# the host's pass plays already. The Windows downloads are built and tested
+# there but not built twice (REPRO_WINDOWS), and the dev build is left out
+# (DEV_SUITE): the sanitized build runs every test. The table of the root's
+# phases is added to this machine's (TIMES). debian13-root makes the root
+# and installs its packages, and nothing else: CI runs it beside the host's
+# compiling.
+DEBIAN13_ROOT ?= $(HOME)/.cache/spindart/debian13-root
+DEBIAN13_TIMES = $(DEBIAN13_ROOT)/src/spindart/build-times.tsv
 test-debian13: deps
-	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make test 'WEB_ENGINES=chromium;webkit' REPRO_WINDOWS=no
+	rm -f $(DEBIAN13_TIMES)
+	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- \
+	    make test 'WEB_ENGINES=chromium;webkit' REPRO_WINDOWS=no DEV_SUITE=no; \
+	    status=$$?; cat $(DEBIAN13_TIMES) >>$(TIMES) 2>/dev/null; $(T) --table; exit $$status
+
+.PHONY: debian13-root
+debian13-root:
+	scripts/install-deps.sh --root
+	rm -f $(DEBIAN13_TIMES)
+	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make deps; \
+	    status=$$?; cat $(DEBIAN13_TIMES) >>$(TIMES) 2>/dev/null; exit $$status
 
 # The Debian package, from the release preset with Debian's hardening flags,
 # in the folder RELEASE (make package RELEASE=elsewhere), versioned for the
@@ -77,14 +128,16 @@ test-debian13: deps
 # Then the validators and lintian on the package (scripts/check-package.sh).
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+# CHECK_PACKAGE=no leaves the checks out (the second build of make repro).
+CHECK_PACKAGE ?= yes
 package: deps
-	cmake --preset release -B $(RELEASE) \
+	$(T) "configure: release ($(RELEASE))" cmake --preset release -B $(RELEASE) \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS) -ffile-prefix-map=$(CURDIR)=. -ffile-prefix-map=$(abspath $(RELEASE))=." \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
-	cmake --build $(RELEASE) --target spindart spindart_data
+	$(T) "build: Debian package ($(notdir $(RELEASE)))" cmake --build $(RELEASE) --target spindart spindart_data
 	rm -f $(RELEASE)/spindart_*.deb
 	cd $(RELEASE) && cpack -G DEB
-	scripts/check-package.sh $(RELEASE)/spindart_*.deb
+	$(if $(filter no,$(CHECK_PACKAGE)),,$(T) "checks: validators and lintian" scripts/check-package.sh $(RELEASE)/spindart_*.deb)
 
 # The browser's page: a static folder for any web server (index.html,
 # spindart.css, spindart.js, spindart.wasm, the manifest, the icons and the
@@ -95,7 +148,7 @@ package: deps
 WEB ?= build-web
 export NODE_PATH := /usr/share/nodejs
 web: deps-web
-	cmake --preset wasm $(CMAKE_FLAGS)
+	$(T) "configure: wasm" cmake --preset wasm $(CMAKE_FLAGS)
 	cmake --build --preset wasm --target spindart_site
 	rm -rf $(WEB) && cp -r build-wasm/site $(WEB)
 
@@ -105,8 +158,8 @@ web: deps-web
 WEB_RELEASE ?= build-web-release
 web-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 web-package: deps-web
-	cmake --preset wasm -B $(WEB_RELEASE) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
-	cmake --build $(WEB_RELEASE) --target spindart_web_zip
+	$(T) "configure: wasm ($(WEB_RELEASE))" cmake --preset wasm -B $(WEB_RELEASE) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	$(T) "build: web zip ($(notdir $(WEB_RELEASE)))" cmake --build $(WEB_RELEASE) --target spindart_web_zip
 
 run-web: web
 	/usr/bin/python3 scripts/serve_web.py $(WEB) 8000
@@ -114,17 +167,20 @@ run-web: web
 # The rules and the shared code under node, then the page played in each
 # browser engine of WEB_ENGINES (label web, and one label per engine).
 WEB_ENGINES ?= chromium;firefox;webkit
-test-web: deps-web
-	cmake --preset wasm "-DSPINDART_WEB_ENGINES=$(WEB_ENGINES)" $(CMAKE_FLAGS)
-	cmake --build --preset wasm
-	ctest --preset wasm
+.PHONY: web-tests-build
+web-tests-build: deps-web
+	$(T) "configure: wasm" cmake --preset wasm "-DSPINDART_WEB_ENGINES=$(WEB_ENGINES)" $(CMAKE_FLAGS)
+	$(T) "build: web" cmake --build --preset wasm
+
+test-web: web-tests-build
+	$(T) "tests: web ($(subst ;, ,$(WEB_ENGINES)))" ctest --preset wasm
 
 # The page against a yardstick page delivered as the game's is and a bare
 # page, both ticking and painting as often (bench/web_bench.py); the
 # yardstick from a build of its own in WEB_BENCH.
 WEB_BENCH ?= build-wasm-bench
 bench-web: web
-	cmake --preset wasm -B $(WEB_BENCH) -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
+	$(T) "configure: wasm ($(WEB_BENCH))" cmake --preset wasm -B $(WEB_BENCH) -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(WEB_BENCH) --target yardstick_site
 	/usr/bin/python3 bench/web_bench.py $(WEB) $(WEB_BENCH)/bench/web/yardstick
 
@@ -132,7 +188,7 @@ bench-web: web
 # (bench/run.py; bench/README.md explains the figures); then the Windows
 # program under Wine.
 bench: deps
-	cmake --preset bench $(CMAKE_FLAGS)
+	$(T) "configure: bench" cmake --preset bench $(CMAKE_FLAGS)
 	cmake --build --preset bench
 	bench/run.py build-bench
 	$(MAKE) bench-web
@@ -144,7 +200,7 @@ bench: deps
 # downloads stay as they are. The Wine is stopped afterwards, measured or not.
 WINDOWS_BENCH ?= build-windows-bench
 bench-windows: deps-windows
-	cmake --preset windows -B $(WINDOWS_BENCH) -DCMAKE_BUILD_TYPE=Release \
+	$(T) "configure: windows ($(WINDOWS_BENCH))" cmake --preset windows -B $(WINDOWS_BENCH) -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BENCH) --target spindart bare_window pace_watch PaceProbe
 	@# A Wine left up by a run cut short would refuse a second server.
@@ -165,7 +221,9 @@ clean:
 
 # The Debian package, the Windows downloads and the web zip, each built
 # twice in two folders one after the other, must come out the same to the
-# byte; when one does not, diffoscope shows where they differ.
+# byte; when one does not, diffoscope shows where they differ. The second
+# build of each compiles for real (CCACHE_DISABLE): objects from the cache
+# would make the two the same whatever the compiler does.
 .PHONY: repro screenshots update-po
 REPRO ?= build-repro
 # REPRO_WINDOWS=no leaves the Windows files out: make test-debian13 does, as
@@ -178,7 +236,7 @@ repro: repro-deb $(if $(filter no,$(REPRO_WINDOWS)),,repro-windows) repro-web
 repro-deb:
 	rm -rf $(REPRO)-1 $(REPRO)-2
 	$(MAKE) package RELEASE=$(REPRO)-1
-	$(MAKE) package RELEASE=$(REPRO)-2
+	CCACHE_DISABLE=1 $(MAKE) package RELEASE=$(REPRO)-2 CHECK_PACKAGE=no
 	@sha256sum $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb
 	@cmp $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb || \
 	    { diffoscope $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb; exit 1; }
@@ -187,7 +245,7 @@ repro-deb:
 repro-windows:
 	rm -rf $(REPRO)-windows-1 $(REPRO)-windows-2
 	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-1
-	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-2
+	CCACHE_DISABLE=1 $(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-2
 	@cd $(REPRO)-windows-1 && sha256sum spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe
 	@for f in spindart-*-windows-x64.stage/spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe; do \
 	    cmp $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f || \
@@ -197,7 +255,7 @@ repro-windows:
 repro-web:
 	rm -rf $(REPRO)-web-1 $(REPRO)-web-2
 	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-1
-	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-2
+	CCACHE_DISABLE=1 $(MAKE) web-package WEB_RELEASE=$(REPRO)-web-2
 	@sha256sum $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip
 	@cmp $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip || \
 	    { diffoscope $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip; exit 1; }
@@ -210,9 +268,9 @@ repro-web:
 WINDOWS_RELEASE ?= build-windows-release
 windows-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 windows-package: deps-windows
-	cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	$(T) "configure: windows ($(WINDOWS_RELEASE))" cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)
-	cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
+	$(T) "build: Windows downloads ($(notdir $(WINDOWS_RELEASE)))" cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
 
 # The zip and the installer as the player meets them, under Wine, alone
 # (make test-windows runs them with the rest): the program file, its

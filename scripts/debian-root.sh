@@ -101,6 +101,10 @@ shift 3
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 say() { echo "== $suite root: $*" >&2; }
+# Its phases are timed as the suite's pass (scripts/timed), and so are the
+# command's inside the root.
+export SPINDART_PASS=${SPINDART_PASS:-$suite}
+timed() { "$here/scripts/timed" "$@"; }
 
 mounted=()
 cleanup() {
@@ -149,7 +153,8 @@ if [ ! -e "$root/.spindart-root-ready" ]; then
     mkdir -p "$(dirname "$root")"
     say "making it with debootstrap (minbase) from $mirror"
     start=$SECONDS
-    debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+    timed "root: debootstrap" \
+        debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
         tail -n 20 "$root.debootstrap.log" >&2; exit 1; }
     say "made in $((SECONDS - start)) s"
     touch "$root/.spindart-root-ready"
@@ -165,14 +170,17 @@ mount_in tmpfs tmpfs dev/shm mode=1777
 in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        ${CI:+CI=$CI} DEBIAN_FRONTEND=noninteractive "$@"
+        ${CI:+CI=$CI} SPINDART_PASS="$SPINDART_PASS" DEBIAN_FRONTEND=noninteractive "$@"
 }
 
 # What a desktop has that minbase does not.
 if ! in_root dpkg-query -W git make ca-certificates >/dev/null 2>&1; then
     say "adding git, make and ca-certificates"
-    in_root apt-get update -qq
-    in_root apt-get install -y -qq --no-install-recommends git make ca-certificates >/dev/null
+    timed "root: git, make, ca-certificates" sh -c '
+        "$@" apt-get update -qq &&
+        "$@" apt-get install -y -qq --no-install-recommends git make ca-certificates >/dev/null
+    ' sh chroot "$root" /usr/bin/env -i DEBIAN_FRONTEND=noninteractive \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 fi
 
 workdir=/

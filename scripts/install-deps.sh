@@ -7,12 +7,14 @@
 #                                      tests under Wine need
 #   scripts/install-deps.sh --web      only what the browser's build, tests
 #                                      and bench need
+#   scripts/install-deps.sh --root     only what makes a Debian root
+#                                      (make debian13-root)
 set -euo pipefail
 
 windows=(
     # the Windows program, cross-compiled: MinGW-w64's compilers with posix
     # threads, and GoogleTest's sources to build for Windows
-    cmake ninja-build make g++-mingw-w64-x86-64-posix googletest
+    cmake ninja-build make ccache g++-mingw-w64-x86-64-posix googletest
     # running it: wine64 alone puts no wine command on the PATH; the fonts
     # of Wine's dialogs and the Japanese one behind them; a headless X
     # server, and looking at it
@@ -40,14 +42,14 @@ esac
 # headless X server), a Japanese font for the box, Pillow to read
 # screenshots, and librsvg to draw the page's large icons.
 web_packages=(
-    cmake ninja-build make googletest emscripten nodejs node-acorn
+    cmake ninja-build make ccache googletest emscripten nodejs node-acorn
     chromium firefox-esr "$webkit_driver" xvfb xauth
     python3 python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
 )
 
 packages=(
     # build
-    cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev libsdl2-dev
+    cmake ninja-build g++ make ccache pkg-config qt6-base-dev libgl-dev libsdl2-dev
     # the window reads close requests off its X11 connection, and looks at the
     # Wayland compositor once before Qt opens it
     libxcb1-dev libwayland-dev
@@ -92,6 +94,8 @@ if [ "${1:-}" = windows ]; then
     packages=("${windows[@]}")
 elif [ "${1:-}" = --web ]; then
     packages=("${web_packages[@]}")
+elif [ "${1:-}" = --root ]; then
+    packages=(debootstrap)
 fi
 
 missing=()
