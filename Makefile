@@ -118,7 +118,7 @@ debian13-root:
 
 # The Debian package, from the release preset with Debian's hardening flags,
 # in the folder RELEASE (make package RELEASE=elsewhere), versioned for the
-# Debian release it is built on (1.1.0~deb12u1, 1.1.0~deb13u1). Debian puts
+# Debian release it is built on (1.2.0~deb12u1, 1.2.0~deb13u1). Debian puts
 # games in /usr/games, which is on every user's PATH.
 # The same commit gives the same .deb to the byte, whenever and wherever it is
 # built: every time stamp in it is the last commit's (SOURCE_DATE_EPOCH, which

@@ -19,9 +19,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_PACKAGE_NAME spindart)
 # One build for each Debian release, as Debian versions builds of one release
-# for several distributions: 1.1.0~deb12u1 on Debian 12, 1.1.0~deb13u1 on 13.
+# for several distributions: 1.2.0~deb12u1 on Debian 12, 1.2.0~deb13u1 on 13.
 # The two do not clash, a Debian 12 build upgrades to the 13 one with the
-# system, and both stay below a plain 1.1.0. Each needs the libraries of the
+# system, and both stay below a plain 1.2.0. Each needs the libraries of the
 # release it was built on (dpkg-shlibdeps below). Elsewhere, no suffix.
 cmake_host_system_information(RESULT distro QUERY DISTRIB_ID DISTRIB_VERSION_ID)
 list(GET distro 0 distro_id)

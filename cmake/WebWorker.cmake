@@ -3,7 +3,7 @@
 # name is the version and a hash of those files' names and contents, so that
 # any change makes a new worker.
 #
-#   cmake -DFOLDER=site -DTEMPLATE=spindart-worker.js.in -DVERSION=1.1.0 -P WebWorker.cmake
+#   cmake -DFOLDER=site -DTEMPLATE=spindart-worker.js.in -DVERSION=1.2.0 -P WebWorker.cmake
 foreach(variable FOLDER TEMPLATE VERSION)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "WebWorker.cmake needs -D${variable}=...")

@@ -10,7 +10,7 @@
 // then `platformOptions` (lines of the same layout, may be empty).
 std::string HelpText(std::string_view platformOptions);
 
-// "spindart 1.1.0": the project's version.
+// "spindart 1.2.0": the project's version.
 std::string VersionText();
 
 // "spindart: WHAT Try 'spindart --help'." and a line break.

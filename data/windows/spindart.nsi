@@ -4,8 +4,8 @@
 ; uninstalls without a dialog.
 ;
 ; makensis gets from scripts/windows-package.sh:
-;   VERSION      1.1.0
-;   VERSION4     1.1.0.0 (the installer's own version information)
+;   VERSION      1.2.0
+;   VERSION4     1.2.0.0 (the installer's own version information)
 ;   STAGE        the folder with spindart.exe, README.txt, LICENSE.txt
 ;   ICON         the game's icon file
 ;   OUTFILE      where the installer goes

@@ -1,10 +1,10 @@
 # One version everywhere: the build's (CMake's project version, which the
 # package takes too), the newest release of the metainfo, the newest entry of
 # the Debian changelog, the manual page's header and what the program says to
-# --version. The newest release, the changelog entry and the manual page also
-# carry one date.
+# --version, and the newest release in NEWS.md. The newest release, the
+# changelog entry, the manual page and NEWS.md also carry one date.
 #   cmake -DVERSION=<x.y.z> -DMETAINFO=<file> -DCHANGELOG=<file> -DMANPAGE=<file>
-#         -DPROGRAM=<spindart> -P CheckVersion.cmake
+#         -DNEWS=<NEWS.md> -DPROGRAM=<spindart> -P CheckVersion.cmake
 
 set(failures 0)
 macro(expect what version date)
@@ -58,6 +58,27 @@ expect("debian/changelog, newest entry" "${changelog_version}" "${CMAKE_MATCH_3}
 file(STRINGS ${MANPAGE} th REGEX "^\\.TH ")
 string(REGEX MATCH "^\\.TH [^ ]+ 6 \"([^\"]+)\" \"Spindart ([^\"]+)\"" _ "${th}")
 expect("manual page" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_1}")
+
+# ## 1.2.0 (2026-12-17), newest first, as for the metainfo.
+file(STRINGS ${NEWS} news REGEX "^## ")
+if(NOT news)
+    message(SEND_ERROR "${NEWS} has no release heading (## x.y.z (yyyy-mm-dd))")
+    math(EXPR failures "${failures} + 1")
+else()
+    set(previous "")
+    foreach(heading IN LISTS news)
+        if(NOT heading MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+            message(SEND_ERROR "${NEWS}: '${heading}' is not '## x.y.z (yyyy-mm-dd)'")
+            math(EXPR failures "${failures} + 1")
+        elseif(previous AND CMAKE_MATCH_1 VERSION_GREATER_EQUAL previous)
+            message(SEND_ERROR "${NEWS} lists ${CMAKE_MATCH_1} after ${previous}: newest first")
+            math(EXPR failures "${failures} + 1")
+        elseif(NOT previous)
+            expect("NEWS.md, newest release" "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+        endif()
+        set(previous "${CMAKE_MATCH_1}")
+    endforeach()
+endif()
 
 # Offscreen, so that this runs without a display; a program that opened its
 # window instead of answering is stopped by the timeout.
