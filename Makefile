@@ -43,21 +43,22 @@ build: deps
 run: build
 	build/app/spindart
 
-# The suite in the dev build, less what plays the real program in real time
-# (labels soak, desktop and e2e: five minutes of games and compositors);
-# then the whole suite with AddressSanitizer and UBSan (every test of that
-# build gets its sanitizer options and leak suppressions from
-# cmake/Sanitizers.cmake), where those checks run once, under the
-# sanitizers; then the browser; then the Debian package, the Windows
-# downloads and the web zip, each built and checked twice over and compared
-# to the byte (make repro); then Windows under Wine. `ctest --preset dev`
-# runs everything in the dev build. Ends with the table of its phases.
+# make distcheck (the source tarball unpacked outside the tree, the dev
+# build there and its suite, less what plays the real program in real time:
+# labels soak, desktop and e2e); then the whole suite with AddressSanitizer
+# and UBSan (every test of that build gets its sanitizer options and leak
+# suppressions from cmake/Sanitizers.cmake), where those checks run once,
+# under the sanitizers; then the browser; then the Debian package, the
+# Windows downloads and the web zip, each built and checked twice over and
+# compared to the byte (make repro); then Windows under Wine. Every build
+# comes before the first test. `ctest --preset dev` runs everything in the
+# dev build of `make build`. Ends with the table of its phases.
 #
-# DEV_SUITE=no leaves the dev build and its run out: the sanitized build runs
-# every test anyway (make test-debian13 does). WAIT_FOR names a file that
-# must exist before the first test runs: CI makes the Debian 13 root beside
-# the compiling and names the file that says it is done, as the tests that
-# time real frames must have the machine to themselves.
+# DEV_SUITE=no leaves distcheck out: the sanitized build runs every test
+# anyway (make test-debian13 does). WAIT_FOR names a file that must exist
+# before the first test runs: CI makes the Debian 13 root beside the
+# compiling and names the file that says it is done, as the tests that time
+# real frames must have the machine to themselves.
 DEV_SUITE ?= yes
 WAIT_FOR ?=
 test:
@@ -66,13 +67,14 @@ test:
 	@$(T) --table
 
 .PHONY: test-phases
-test-phases: $(if $(filter no,$(DEV_SUITE)),deps,build)
+test-phases: deps
+	$(if $(filter no,$(DEV_SUITE)),,$(MAKE) distcheck-build)
 	$(T) "configure: asan" cmake --preset asan $(CMAKE_FLAGS)
 	$(T) "build: sanitized" cmake --build --preset asan
 	$(MAKE) web-tests-build windows
 	$(MAKE) repro
 	$(if $(WAIT_FOR),$(T) "waiting for $(notdir $(WAIT_FOR))" scripts/wait-for-file $(WAIT_FOR))
-	$(if $(filter no,$(DEV_SUITE)),,$(T) "tests: dev (fast labels)" ctest --preset dev -LE 'soak|desktop|e2e')
+	$(if $(filter no,$(DEV_SUITE)),,$(MAKE) distcheck-tests)
 	$(T) "tests: sanitized (all)" ctest --preset asan
 	$(MAKE) test-web
 	$(MAKE) test-windows
@@ -109,6 +111,11 @@ test-debian13: deps
 	    make test 'WEB_ENGINES=chromium;webkit' REPRO_WINDOWS=no DEV_SUITE=no; \
 	    status=$$?; cat $(DEBIAN13_TIMES) >>$(TIMES) 2>/dev/null; $(T) --table; exit $$status
 
+# The Debian 13 package alone, in the root's build-release (make release).
+.PHONY: debian13-package
+debian13-package: deps
+	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- make package
+
 .PHONY: debian13-root
 debian13-root:
 	scripts/install-deps.sh --root
@@ -138,6 +145,7 @@ package: deps
 	rm -f $(RELEASE)/spindart_*.deb
 	cd $(RELEASE) && cpack -G DEB
 	$(if $(filter no,$(CHECK_PACKAGE)),,$(T) "checks: validators and lintian" scripts/check-package.sh $(RELEASE)/spindart_*.deb)
+	scripts/release.sh stamp $(RELEASE)
 
 # The browser's page: a static folder for any web server (index.html,
 # spindart.css, spindart.js, spindart.wasm, the manifest, the icons and the
@@ -160,6 +168,7 @@ web-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 web-package: deps-web
 	$(T) "configure: wasm ($(WEB_RELEASE))" cmake --preset wasm -B $(WEB_RELEASE) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	$(T) "build: web zip ($(notdir $(WEB_RELEASE)))" cmake --build $(WEB_RELEASE) --target spindart_web_zip
+	scripts/release.sh stamp $(WEB_RELEASE)
 
 run-web: web
 	/usr/bin/python3 scripts/serve_web.py $(WEB) 8000
@@ -224,7 +233,7 @@ clean:
 # byte; when one does not, diffoscope shows where they differ. The second
 # build of each compiles for real (CCACHE_DISABLE): objects from the cache
 # would make the two the same whatever the compiler does.
-.PHONY: repro screenshots update-po
+.PHONY: repro screenshots update-po release distcheck
 REPRO ?= build-repro
 # REPRO_WINDOWS=no leaves the Windows files out: make test-debian13 does, as
 # they are the same files from either release and the host's pass compares
@@ -233,32 +242,34 @@ REPRO_WINDOWS ?= yes
 .PHONY: repro-deb repro-windows repro-web
 repro: repro-deb $(if $(filter no,$(REPRO_WINDOWS)),,repro-windows) repro-web
 
+# The first build of each is the download's own, in its usual folder, so
+# that make release after make test builds nothing again.
 repro-deb:
-	rm -rf $(REPRO)-1 $(REPRO)-2
-	$(MAKE) package RELEASE=$(REPRO)-1
-	CCACHE_DISABLE=1 $(MAKE) package RELEASE=$(REPRO)-2 CHECK_PACKAGE=no
-	@sha256sum $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb
-	@cmp $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb || \
-	    { diffoscope $(REPRO)-1/spindart_*.deb $(REPRO)-2/spindart_*.deb; exit 1; }
+	rm -rf $(REPRO)-deb
+	$(MAKE) package
+	CCACHE_DISABLE=1 $(MAKE) package RELEASE=$(REPRO)-deb CHECK_PACKAGE=no
+	@sha256sum $(RELEASE)/spindart_*.deb $(REPRO)-deb/spindart_*.deb
+	@cmp $(RELEASE)/spindart_*.deb $(REPRO)-deb/spindart_*.deb || \
+	    { diffoscope $(RELEASE)/spindart_*.deb $(REPRO)-deb/spindart_*.deb; exit 1; }
 	@echo "The two packages are the same."
 
 repro-windows:
-	rm -rf $(REPRO)-windows-1 $(REPRO)-windows-2
-	$(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-1
-	CCACHE_DISABLE=1 $(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows-2
-	@cd $(REPRO)-windows-1 && sha256sum spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe
+	rm -rf $(REPRO)-windows
+	$(MAKE) windows-package
+	CCACHE_DISABLE=1 $(MAKE) windows-package WINDOWS_RELEASE=$(REPRO)-windows
+	@cd $(WINDOWS_RELEASE) && sha256sum spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe
 	@for f in spindart-*-windows-x64.stage/spindart.exe spindart-*-windows-x64.zip spindart-*-windows-x64-setup.exe; do \
-	    cmp $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f || \
-	    { diffoscope $(REPRO)-windows-1/$$f $(REPRO)-windows-2/$$f; exit 1; }; done
+	    cmp $(WINDOWS_RELEASE)/$$f $(REPRO)-windows/$$f || \
+	    { diffoscope $(WINDOWS_RELEASE)/$$f $(REPRO)-windows/$$f; exit 1; }; done
 	@echo "The two Windows programs, zips and installers are the same."
 
 repro-web:
-	rm -rf $(REPRO)-web-1 $(REPRO)-web-2
-	$(MAKE) web-package WEB_RELEASE=$(REPRO)-web-1
-	CCACHE_DISABLE=1 $(MAKE) web-package WEB_RELEASE=$(REPRO)-web-2
-	@sha256sum $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip
-	@cmp $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip || \
-	    { diffoscope $(REPRO)-web-1/spindart-*-web.zip $(REPRO)-web-2/spindart-*-web.zip; exit 1; }
+	rm -rf $(REPRO)-web
+	$(MAKE) web-package
+	CCACHE_DISABLE=1 $(MAKE) web-package WEB_RELEASE=$(REPRO)-web
+	@sha256sum $(WEB_RELEASE)/spindart-*-web.zip $(REPRO)-web/spindart-*-web.zip
+	@cmp $(WEB_RELEASE)/spindart-*-web.zip $(REPRO)-web/spindart-*-web.zip || \
+	    { diffoscope $(WEB_RELEASE)/spindart-*-web.zip $(REPRO)-web/spindart-*-web.zip; exit 1; }
 	@echo "The two web zips are the same."
 
 # What a Windows player downloads, from a Release build in WINDOWS_RELEASE:
@@ -271,6 +282,7 @@ windows-package: deps-windows
 	$(T) "configure: windows ($(WINDOWS_RELEASE))" cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)
 	$(T) "build: Windows downloads ($(notdir $(WINDOWS_RELEASE)))" cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
+	scripts/release.sh stamp $(WINDOWS_RELEASE)
 
 # The zip and the installer as the player meets them, under Wine, alone
 # (make test-windows runs them with the rest): the program file, its
@@ -290,3 +302,52 @@ screenshots: build
 # the translators. Needs only CMake and gettext, no build (cmake/UpdatePo.cmake).
 update-po:
 	cmake -P cmake/UpdatePo.cmake
+
+# Every download of this commit in DIST, with SHA256SUMS over them
+# (scripts/release.sh): the source tarball (git archive), the Debian 12
+# package (here) and the Debian 13 one (in DEBIAN13_ROOT), the Windows zip and
+# installer, and the web zip, each made by its own target above unless its
+# folder already holds one built from this very commit (make test builds
+# them all). Refuses a tree with uncommitted changes.
+DIST ?= dist
+VERSION := $(shell awk '/^project.Spindart VERSION / { print $$3; exit }' CMakeLists.txt)
+release:
+	scripts/release.sh release $(DIST)
+
+# The source tarball alone, in DIST.
+.PHONY: tarball
+tarball:
+	scripts/release.sh tarball $(DIST)
+
+# The tarball as a packager gets it: unpacked in a folder of its own outside
+# any git work tree, then the game built and its fast tests run there (the
+# dev preset, less the labels soak, desktop and e2e), with a git on the PATH
+# that fails the build if anything asks it. Proves that the tarball holds all
+# that building and testing need. Its objects come from ccache when this
+# machine compiled the same files before. WAIT_FOR as for make test.
+DISTCHECK ?= $(or $(TMPDIR),/tmp)/spindart-distcheck-$(shell printf %s '$(CURDIR)' | md5sum | cut -c1-8)
+DISTCHECK_TREE = $(DISTCHECK)/spindart-$(VERSION)
+DISTCHECK_ENV = env PATH=$(DISTCHECK)/no-git:$$PATH CCACHE_BASEDIR=$(DISTCHECK_TREE)
+distcheck: deps
+	$(MAKE) --no-print-directory distcheck-build
+	$(MAKE) --no-print-directory distcheck-tests
+
+.PHONY: distcheck-build distcheck-tests
+distcheck-build:
+	rm -rf $(DISTCHECK)
+	mkdir -p $(DISTCHECK)/no-git
+	$(T) "tarball" scripts/release.sh tarball $(DISTCHECK)
+	tar -xJf $(DISTCHECK)/spindart-$(VERSION).tar.xz -C $(DISTCHECK)
+	printf '#!/bin/sh\necho "distcheck: the build ran git $$*" >&2\necho "git $$*" >>$(DISTCHECK)/git-asked\nexit 1\n' \
+	    >$(DISTCHECK)/no-git/git
+	chmod +x $(DISTCHECK)/no-git/git
+	cd $(DISTCHECK_TREE) && $(DISTCHECK_ENV) $(CURDIR)/$(T) "configure: dev (distcheck)" cmake --preset dev $(CMAKE_FLAGS)
+	cd $(DISTCHECK_TREE) && $(DISTCHECK_ENV) $(CURDIR)/$(T) "build: dev (distcheck)" cmake --build --preset dev
+
+distcheck-tests:
+	cd $(DISTCHECK_TREE) && $(DISTCHECK_ENV) $(CURDIR)/$(T) "tests: dev, fast labels (distcheck)" \
+	    ctest --preset dev -LE 'soak|desktop|e2e'
+	@if [ -e $(DISTCHECK)/git-asked ]; then \
+	    echo "distcheck: the build or its tests asked git:"; cat $(DISTCHECK)/git-asked; exit 1; fi
+	rm -rf $(DISTCHECK)
+	@echo "distcheck: the tarball builds and passes its fast tests without git."
