@@ -2,18 +2,6 @@
 
 #include <cstddef>
 
-int FittingScale(TRoom room, int fieldWidth, int fieldHeight,
-                 const std::function<int(int width)> &barHeight)
-{
-    // No bar is shorter than nothing: start from the field alone, and step
-    // down while the bar does not fit above it.
-    int n = std::min(room.width / fieldWidth, room.height / fieldHeight);
-    for (; n > 1; --n)
-        if (barHeight(fieldWidth * n) + fieldHeight * n <= room.height)
-            return n;
-    return 1;
-}
-
 void ScaleBlocks(TPixels from, const TRect &box, int n, TPixels to)
 {
     for (int y = box.top; y < box.bottom; ++y) {

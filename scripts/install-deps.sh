@@ -104,11 +104,21 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# What Debian does not package, from the npm registry, checked against its
+# pinned integrity and kept in ~/.cache/spindart/npm (the page's
+# accessibility audit in the browser tests: axe-core).
+if [ "${1:-}" != windows ] && [ "${1:-}" != --root ]; then
+    here=$(cd "$(dirname "$0")" && pwd)
+    grep -v '^#' "$here/npm-pins" | while read -r name version integrity; do
+        [ -n "$name" ] && /usr/bin/python3 "$here/npm-fetch.py" "$name" "$version" "$integrity" >/dev/null
+    done
+fi

@@ -102,7 +102,7 @@ void TImage::FitToScale()
     if (!visible_)
         return;
     const TRect whole = picture_.Whole();
-    const int n = FittingScale(Page::Room(), whole.right, whole.bottom, &Page::BarHeight);
+    const int n = Page::FitWindow();
     if (n != scale_) {
         scale_ = n;
         canvasReady_ = false;
@@ -113,7 +113,8 @@ void TImage::FitToScale()
     }
     // Also at the same scale: the screen's ratio may have moved within it,
     // and the canvas's CSS size with it.
-    Page::FitCanvas(whole.right, whole.bottom, n);
+    if (Page::SizeCanvas(whole.right, whole.bottom, n))
+        Repaint();
 }
 
 void TImage::Repaint()

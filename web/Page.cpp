@@ -47,7 +47,7 @@ EM_JS(void, page_show_box, (const char16_t *text, int length), {
     const box = document.getElementById("Box");
     Module.forgetFingers();
     box.showModal();
-    Module.placeBox();
+    SpindartLayout.placeBox();
     document.getElementById("OK").focus();
 });
 
@@ -55,46 +55,26 @@ EM_JS(void, page_close_box, (), {
     document.getElementById("Box").close();
 });
 
-EM_JS(void, page_room, (int *size), {
-    // The viewport in CSS pixels, less the touch buttons: beside the window
-    // when the screen lies on its side, under it when it stands.
-    const dpr = window.devicePixelRatio || 1;
-    const room = Module.room();
-    HEAP32[size >> 2] = Math.floor(room.width * dpr + 1e-6);
-    HEAP32[(size >> 2) + 1] = Math.floor(room.height * dpr + 1e-6);
+EM_JS(int, page_fit_window, (), {
+    return SpindartLayout.fit().scale;
 });
 
-EM_JS(int, page_bar_height, (int width), {
-    const dpr = window.devicePixelRatio || 1;
-    document.getElementById("Form1").style.width = Math.ceil(width / dpr - 1e-6) + "px";
-    return Math.round(Module.barHeight() * dpr);
-});
-
-EM_JS(void, page_fit_canvas, (int width, int height, int n), {
+EM_JS(int, page_size_canvas, (int width, int height, int n), {
     const canvas = document.getElementById("fg");
-    const form = document.getElementById("Form1");
     const dpr = window.devicePixelRatio || 1;
-    // The CSS box holds at least n * width screen pixels: rounded up to a
-    // whole CSS pixel, so the sliver past the picture shows the face colour
-    // behind a transparent canvas. The canvas then gets exactly as many
-    // pixels as the box covers on the screen, so none is stretched.
-    const cssWidth = Math.ceil(width * n / dpr - 1e-6);
-    const cssHeight = Math.ceil(height * n / dpr - 1e-6);
-    canvas.style.width = cssWidth + "px";
-    canvas.style.height = cssHeight + "px";
-    form.style.width = cssWidth + "px";
-    // The canvas must start on a screen pixel, or every row is blended
-    // with the next: the bar above it is a whole number of screen pixels
-    // high, and the window starts on a screen pixel too.
-    const bar = document.getElementById("MainMenu1");
-    bar.style.height = Module.barHeight() + "px";
-    Module.place(cssWidth, bar.offsetHeight + cssHeight);
-    // The browser's count of the screen pixels under the box where it
-    // gives one that holds the picture (emulated ratios report CSS pixels).
-    const fit = (box) => {
-        let w = Math.round(cssWidth * dpr);
-        let h = Math.round(cssHeight * dpr);
-        if (box && box.inlineSize >= width * n && box.blockSize >= height * n) {
+    const fitted = SpindartLayout.fitted;
+    // Shrunk below one screen pixel a game pixel, the canvas holds the
+    // picture itself and the browser scales it down smoothly. Otherwise
+    // its CSS box holds at least n * width screen pixels (the layout rounds
+    // up to a whole CSS pixel, so the sliver past the picture shows the
+    // face colour behind a transparent canvas), and the canvas gets exactly
+    // as many pixels as the box covers on the screen, so none is stretched.
+    const size = (box) => {
+        let w = fitted.shrunk ? width : Math.round(fitted.width * dpr);
+        let h = fitted.shrunk ? height : Math.round(fitted.height * dpr);
+        // The browser's count of the screen pixels under the box where it
+        // gives one that holds the picture (emulated ratios report CSS pixels).
+        if (!fitted.shrunk && box && box.inlineSize >= width * n && box.blockSize >= height * n) {
             w = box.inlineSize;
             h = box.blockSize;
         }
@@ -102,20 +82,22 @@ EM_JS(void, page_fit_canvas, (int width, int height, int n), {
             canvas.width = w;
             canvas.height = h;
         }
-        _web_canvas_ready();
     };
     if (Module.canvasWatch)
         Module.canvasWatch.disconnect();
-    // At a whole ratio, whole CSS pixels are whole screen pixels: the canvas
-    // is sized now, and the first frame need not wait for the observer's
-    // first report, which comes only once the page is first drawn.
-    if (typeof ResizeObserver === "undefined" || dpr === Math.round(dpr))
-        fit(null);
-    if (typeof ResizeObserver === "undefined")
-        return;
+    // At a whole ratio, whole CSS pixels are whole screen pixels, and a
+    // shrunk picture is the browser's to scale: the canvas is sized now, and
+    // the first frame need not wait for the observer's first report, which
+    // comes only once the page is first drawn.
+    const now = typeof ResizeObserver === "undefined" || dpr === Math.round(dpr) || fitted.shrunk;
+    if (now)
+        size(null);
+    if (typeof ResizeObserver === "undefined" || fitted.shrunk)
+        return now;
     Module.canvasWatch = new ResizeObserver((entries) => {
         const sizes = entries[0].devicePixelContentBoxSize;
-        fit(sizes && sizes[0]);
+        size(sizes && sizes[0]);
+        _web_canvas_ready();
     });
     try {
         Module.canvasWatch.observe(canvas, {box: "device-pixel-content-box"});
@@ -124,6 +106,7 @@ EM_JS(void, page_fit_canvas, (int width, int height, int n), {
         // the ratio are exact there.
         Module.canvasWatch.observe(canvas);
     }
+    return now;
 });
 
 EM_JS(void, page_put_pixels, (const void *pixels, int width, int height, int left, int top, int right, int bottom), {
@@ -141,7 +124,11 @@ EM_JS(void, page_put_pixels, (const void *pixels, int width, int height, int lef
 });
 
 EM_JS(void, page_take_keys, (), {
-    window.focus();
+    // In a page of its own, the keys are the game's at once. In a game
+    // site's frame they stay the site's until the player clicks the game:
+    // a frame that took the focus would take the host page's keys.
+    if (window.top === window)
+        window.focus();
     // The dialog's own Esc is the box's OK; what closes the box is decided
     // by the game's keys, which reach it first.
     const box = document.getElementById("Box");
@@ -173,77 +160,10 @@ EM_JS(void, page_keep_offline, (), {
 });
 
 EM_JS(void, page_lay_out, (), {
+    // The window was placed as the page was read (spindart-layout.js).
     const root = document.documentElement;
     const touch = document.getElementById("Touch");
-    const pads = [document.getElementById("Steer"), document.getElementById("Act")];
     const showsTouch = () => root.classList.contains("touch");
-    const upright = () => window.innerHeight > window.innerWidth;
-
-    // A whole CSS pixel at or after x that is also a whole screen pixel, so
-    // what starts there is not blended with its neighbours.
-    const onScreenPixel = (x) => {
-        const dpr = window.devicePixelRatio || 1;
-        let c = Math.max(0, Math.round(x));
-        for (let i = 0; i < 8 && Math.abs(c * dpr - Math.round(c * dpr)) > 1e-6; i++)
-            c++;
-        return c;
-    };
-
-    // Where the window may go, in CSS pixels: the viewport less the touch
-    // buttons, which sit where the thumbs are and never over the field.
-    Module.room = () => {
-        const room = {left: 0, top: 0, width: window.innerWidth, height: window.innerHeight};
-        if (!showsTouch())
-            return room;
-        touch.classList.toggle("upright", upright());
-        if (upright()) {
-            room.height -= Math.max(pads[0].offsetHeight, pads[1].offsetHeight);
-        } else {
-            const side = Math.max(pads[0].offsetWidth, pads[1].offsetWidth);
-            room.left = side;
-            room.width -= 2 * side;
-        }
-        room.width = Math.max(0, room.width);
-        room.height = Math.max(0, room.height);
-        return room;
-    };
-
-    // The bar's natural height at its present width, made a whole number of
-    // screen pixels.
-    Module.barHeight = () => {
-        const dpr = window.devicePixelRatio || 1;
-        const bar = document.getElementById("MainMenu1");
-        bar.style.height = "";
-        let height = Math.ceil(bar.getBoundingClientRect().height - 1e-6);
-        for (let i = 0; i < 8 && Math.abs(height * dpr - Math.round(height * dpr)) > 1e-6; i++)
-            height++;
-        return height;
-    };
-
-    // The window centred in the room; the page as large as what it holds,
-    // so it scrolls only when the window cannot fit.
-    Module.place = (width, height) => {
-        const room = Module.room();
-        const form = document.getElementById("Form1");
-        const left = onScreenPixel(room.left + Math.max(0, (room.width - width) / 2));
-        const top = onScreenPixel(room.top + Math.max(0, (room.height - height) / 2));
-        form.style.left = left + "px";
-        form.style.top = top + "px";
-        const stage = document.getElementById("Stage");
-        stage.style.width = Math.max(window.innerWidth, left + width) + "px";
-        stage.style.height = Math.max(window.innerHeight, top + height) + "px";
-        Module.placeBox();
-    };
-
-    // The box opens centred over the field.
-    Module.placeBox = () => {
-        const box = document.getElementById("Box");
-        if (!box.open)
-            return;
-        const field = document.getElementById("fg").getBoundingClientRect();
-        box.style.left = Math.max(0, Math.round(field.left + (field.width - box.offsetWidth) / 2)) + "px";
-        box.style.top = Math.max(0, Math.round(field.top + (field.height - box.offsetHeight) / 2)) + "px";
-    };
 
     // Fitted again whenever the viewport, its orientation or the screen's
     // ratio changes (a ratio change alone fires no resize in every browser).
@@ -263,8 +183,6 @@ EM_JS(void, page_lay_out, (), {
         root.classList.add("touch");
         refit();
     };
-    if (matchMedia("(pointer: coarse)").matches)
-        root.classList.add("touch");
     window.addEventListener("pointerdown", (event) => {
         if (event.pointerType === "touch")
             showTouch();
@@ -358,21 +276,14 @@ void CloseBox()
     page_close_box();
 }
 
-TRoom Room()
+int FitWindow()
 {
-    int size[2] = {0, 0};
-    page_room(size);
-    return {size[0], size[1]};
+    return page_fit_window();
 }
 
-int BarHeight(int width)
+bool SizeCanvas(int width, int height, int n)
 {
-    return page_bar_height(width);
-}
-
-void FitCanvas(int width, int height, int n)
-{
-    page_fit_canvas(width, height, n);
+    return page_size_canvas(width, height, n) != 0;
 }
 
 void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int top, int right,

@@ -4,8 +4,6 @@
 // buttons a touch screen shows.
 #pragma once
 
-#include "midend/WholeScale.h"
-
 #include <cstdint>
 #include <string_view>
 
@@ -18,22 +16,22 @@ void SetDisabled(const char *id, bool disabled);
 void ShowBox(std::u16string_view text);
 void CloseBox();
 
-// The screen pixels the window (the bar and the field) may take: the
-// viewport less the touch buttons, where they show.
-TRoom Room();
-// The bar's height in screen pixels when it is `width` screen pixels wide.
-int BarHeight(int width);
-// Sizes the canvas for a picture of width x height drawn with n x n screen
-// pixels to a picture pixel, and centres the window in the room, on whole
-// screen pixels; the page calls web_canvas_ready() once the canvas holds
-// that many screen pixels and is blank again.
-void FitCanvas(int width, int height, int n);
+// Lays the window out for the viewport as it is now (spindart-layout.js:
+// centred, at the largest whole scale that fits, or shrunk where even 1 does
+// not) and returns that scale: n x n screen pixels a picture pixel.
+int FitWindow();
+// Gives the canvas the pixels for a picture of width x height at scale n
+// where the layout put it. True when the canvas holds them now, blank;
+// otherwise the page calls web_canvas_ready() once it does (the browser's
+// count of screen pixels comes with the next paint).
+bool SizeCanvas(int width, int height, int n);
 // Puts the box (left, top, right, bottom) of a picture of width x height
 // RGBA pixels onto the canvas, at the same place.
 void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int top, int right,
                int bottom);
 
-// Lets the page take keys without a click where the browser allows.
+// Lets the page take keys without a click where the browser allows, unless
+// it is in another page's frame.
 void TakeKeys();
 // Readies the page's layout: the window centred, fitted again as the
 // viewport or the ratio changes, and the touch buttons, which report

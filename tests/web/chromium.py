@@ -306,6 +306,8 @@ class MessageSocket:
 KEYS = {
     "ArrowLeft": ("ArrowLeft", 0x25, ""),
     "ArrowRight": ("ArrowRight", 0x27, ""),
+    "ArrowUp": ("ArrowUp", 0x26, ""),
+    "ArrowDown": ("ArrowDown", 0x28, ""),
     " ": ("Space", 0x20, " "),
     "F2": ("F2", 0x71, ""),
     "Enter": ("Enter", 0x0D, "\r"),

@@ -81,6 +81,8 @@ class Site(chromium.Site):
 
     def __init__(self, folder, policy=True, driver_evals=False):
         self.before_load = ""
+        # Every request answered: its path and status.
+        self.requests = []
         self.headers = dict(serve_web.HEADERS) if policy else {}
         if policy and driver_evals:
             # The driver's own way into the page is eval: allowed for it,
@@ -90,6 +92,9 @@ class Site(chromium.Site):
         super().__init__(folder)
 
     class Handler(chromium.Site.Handler):
+        def log_request(self, code="-", size="-"):
+            self.server.site.requests.append((self.path, int(code) if isinstance(code, int) else code))
+
         def end_headers(self):
             for name, value in self.server.site.headers.items():
                 self.send_header(name, value)
@@ -135,7 +140,9 @@ class Engine:
     # worker that keeps the page), install (a page offered as an app),
     # accessibility (what a screen reader is told of an element),
     # located (elements found by their role and accessible name),
-    # no_workers (the page where no service worker can keep it).
+    # no_workers (the page where no service worker can keep it),
+    # layout_shift (the page's layout shifts measured on a slowed processor),
+    # audit (axe-core's accessibility audit run in the page).
     cannot = {}
     # What the driver raises when it loses a script's answer now and then:
     # wait_for asks again (a look is harmless to repeat).
@@ -312,7 +319,8 @@ class WebDriverInput:
     held between calls, so a second key-down of a held key is a repeat."""
 
     # WebDriver's codes of the keys that are not characters.
-    CODES = {"ArrowLeft": "\ue012", "ArrowRight": "\ue014", " ": "\ue00d", "F2": "\ue032",
+    CODES = {"ArrowLeft": "\ue012", "ArrowRight": "\ue014", "ArrowUp": "\ue013",
+             "ArrowDown": "\ue015", " ": "\ue00d", "F2": "\ue032",
             "Enter": "\ue007", "Escape": "\ue00c", "Tab": "\ue004",
             "Shift": "\ue008", "Control": "\ue009", "Alt": "\ue00a"}
 

@@ -41,6 +41,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "lifecycle": "WebDriver BiDi cannot hide or freeze a tab as the browser does",
         "accessibility": "WebDriver BiDi gives no element's role or accessible name",
         "install": "Firefox on the desktop does not install a page as an app",
+        "layout_shift": "Firefox reports no layout shifts, and WebDriver BiDi cannot slow the"
+                        " processor",
     }
 
     def start(self, workers=True):
@@ -114,6 +116,21 @@ class Engine(engines.WebDriverInput, engines.Engine):
 
     def actions(self, *sources):
         self.send("input.performActions", context=self.context, actions=list(sources))
+
+    def _keys(self, steps):
+        # A keyboard types into the frame that has the focus; Firefox's
+        # driver types into the top page's document even then, so keys go
+        # to the focused frame's own context, as the keyboard sends them.
+        frame = self.js("(() => { const e = document.activeElement;"
+                        " return e && e.tagName === 'IFRAME'"
+                        " ? [...document.querySelectorAll('iframe')].indexOf(e) : -1; })()")
+        context = self.context
+        if frame >= 0:
+            tree = self.send("browsingContext.getTree", root=self.context)["contexts"][0]
+            context = tree["children"][frame]["context"]
+        self.send("input.performActions", context=context, actions=[
+            {"type": "key", "id": "keyboard",
+             "actions": [{"type": kind, "value": self.CODES[k]} for kind, k in steps]}])
 
     def release(self):
         """Lets go of every key, button and finger the page was given."""

@@ -99,6 +99,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
                    " prove the page offline",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
+        "layout_shift": "WebKit reports no layout shifts, and its driver cannot slow the"
+                        " processor",
     }
 
     def start(self, scale=1, workers=True):

@@ -1,0 +1,131 @@
+// The page's layout: where the window (the bar and the field) goes and how
+// large it is. It runs as the page is read, before the program is loaded, so
+// the first paint already has the window where it stays and at the size it
+// keeps; the program asks it again whenever the viewport, its orientation or
+// the screen's ratio changes, and sizes the canvas's pixels after it.
+"use strict";
+
+// The field's size in a room of room.width x room.height CSS pixels, each
+// `ratio` screen pixels wide, under a bar bar(width) CSS pixels high at
+// that width: the largest whole scale, n x n screen pixels a game pixel, at
+// which the field and the bar fit. Where even one screen pixel a game pixel
+// does not fit, the field shrinks in its own proportions until the window
+// fits whole, and the browser scales the picture smoothly. Returns the scale
+// (1 when shrunk) and the field's CSS size.
+function fitWindow(room, ratio, bar, field = {width: 600, height: 400}) {
+    const screenWidth = Math.floor(room.width * ratio + 1e-6);
+    const screenHeight = Math.floor(room.height * ratio + 1e-6);
+    const css = (screen) => Math.ceil(screen / ratio - 1e-6);
+    for (let n = Math.min(Math.floor(screenWidth / field.width),
+                          Math.floor(screenHeight / field.height)); n >= 1; n--) {
+        const width = css(field.width * n);
+        if (Math.round(bar(width) * ratio) + field.height * n <= screenHeight)
+            return {scale: n, width, height: css(field.height * n), shrunk: false};
+    }
+    // Below one screen pixel a game pixel: whole steps of the field's
+    // proportions (3 x 2 CSS pixels), narrower until the bar, which grows
+    // taller as it wraps, and the field fit one above the other.
+    const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+    const unit = gcd(field.width, field.height);
+    const across = field.width / unit;
+    const down = field.height / unit;
+    let steps = Math.floor(Math.min(room.width, field.width / ratio) / across);
+    for (let i = 0; i < 64 && steps > 0; i++) {
+        const fitting = Math.floor((room.height - bar(steps * across)) / down);
+        if (fitting >= steps)
+            break;
+        steps = Math.max(0, fitting);
+    }
+    return {scale: 1, width: steps * across, height: steps * down, shrunk: true};
+}
+
+if (typeof module !== "undefined")
+    module.exports = {fitWindow};
+
+if (typeof document !== "undefined") {
+    window.SpindartLayout = (() => {
+        const root = document.documentElement;
+        const byId = (id) => document.getElementById(id);
+        const [stage, form, bar, canvas, touch] = ["Stage", "Form1", "MainMenu1", "fg", "Touch"].map(byId);
+        const pads = [byId("Steer"), byId("Act")];
+        const ratio = () => window.devicePixelRatio || 1;
+        const showsTouch = () => root.classList.contains("touch");
+        const upright = () => window.innerHeight > window.innerWidth;
+
+        // A whole CSS pixel at or after x that is also a whole screen pixel,
+        // so what starts there is not blended with its neighbours.
+        const onScreenPixel = (x) => {
+            let c = Math.max(0, Math.round(x));
+            for (let i = 0; i < 8 && Math.abs(c * ratio() - Math.round(c * ratio())) > 1e-6; i++)
+                c++;
+            return c;
+        };
+
+        // Where the window may go, in CSS pixels: the viewport less the touch
+        // buttons, which sit where the thumbs are and never over the field.
+        const room = () => {
+            const space = {left: 0, top: 0, width: window.innerWidth, height: window.innerHeight};
+            if (!showsTouch())
+                return space;
+            touch.classList.toggle("upright", upright());
+            if (upright()) {
+                space.height -= Math.max(pads[0].offsetHeight, pads[1].offsetHeight);
+            } else {
+                const side = Math.max(pads[0].offsetWidth, pads[1].offsetWidth);
+                space.left = side;
+                space.width -= 2 * side;
+            }
+            space.width = Math.max(0, space.width);
+            space.height = Math.max(0, space.height);
+            return space;
+        };
+
+        // The bar's natural height at a width, made a whole number of screen
+        // pixels: the canvas below it must start on one.
+        const barHeight = (width) => {
+            form.style.width = width + "px";
+            bar.style.height = "";
+            let height = Math.ceil(bar.getBoundingClientRect().height - 1e-6);
+            for (let i = 0; i < 8 && Math.abs(height * ratio() - Math.round(height * ratio())) > 1e-6; i++)
+                height++;
+            return height;
+        };
+
+        // The box opens centred over the field.
+        const placeBox = () => {
+            const box = byId("Box");
+            if (!box || !box.open)
+                return;
+            const field = canvas.getBoundingClientRect();
+            box.style.left = Math.max(0, Math.round(field.left + (field.width - box.offsetWidth) / 2)) + "px";
+            box.style.top = Math.max(0, Math.round(field.top + (field.height - box.offsetHeight) / 2)) + "px";
+        };
+
+        // The window sized and centred in its room; the stage is the
+        // viewport, which never scrolls.
+        const fit = () => {
+            const space = room();
+            const fitted = fitWindow(space, ratio(), barHeight);
+            canvas.style.width = fitted.width + "px";
+            canvas.style.height = fitted.height + "px";
+            bar.style.height = barHeight(fitted.width) + "px";
+            const height = bar.offsetHeight + fitted.height;
+            form.style.left = onScreenPixel(space.left + Math.max(0, (space.width - fitted.width) / 2)) + "px";
+            form.style.top = onScreenPixel(space.top + Math.max(0, (space.height - height) / 2)) + "px";
+            stage.style.width = window.innerWidth + "px";
+            stage.style.height = window.innerHeight + "px";
+            placeBox();
+            layout.fitted = fitted;
+            return fitted;
+        };
+
+        const layout = {fit, placeBox, fitted: null};
+        // A touch screen shows its buttons from the start, so the window
+        // is placed beside them at once.
+        if (matchMedia("(pointer: coarse)").matches)
+            root.classList.add("touch");
+        fit();
+        root.classList.add("laid-out");
+        return layout;
+    })();
+}
