@@ -1,7 +1,10 @@
 """The page as a screen reader reads it."""
 
+import os
+import sys
+
 import page_case
-from page_case import BOX_TEXT, PageCase
+from page_case import BOX_TEXT, SOURCE, PageCase
 
 
 class reader(PageCase):
@@ -95,3 +98,42 @@ class reader(PageCase):
         self.assertFalse(self.read("#New1").get("disabled", False))
         self.assertEqual(self.names()[1:], ["Your Score: %d" % score, "Hi Score: %d" % score,
                                             "Time: 0"])
+
+
+def axe_source():
+    """axe-core's script, as scripts/install-deps.sh fetched it (pinned in
+    scripts/npm-pins)."""
+    sys.path.insert(0, os.path.join(SOURCE, "scripts"))
+    fetch = __import__("npm-fetch")
+    with open(os.path.join(SOURCE, "scripts", "npm-pins")) as f:
+        pins = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    name, version, integrity = next(pin for pin in pins if pin[0] == "axe-core")
+    with open(os.path.join(fetch.fetch(name, version, integrity), "package", "axe.min.js")) as f:
+        return f.read()
+
+
+class audit(PageCase):
+    """axe-core's accessibility audit of the page, every rule it has, before
+    a game, during one and under the box at its end: no violation."""
+
+    needs = ("audit",)
+
+    def violations(self):
+        self.engine.js(self.axe + "\n;true")
+        return self.engine.js("""axe.run(document).then((r) => r.violations.map((v) =>
+            [v.id, v.impact, v.nodes.map((n) => n.target.join(" "))]))""")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.axe = axe_source()
+        super().setUpClass()
+
+    def test_no_violation(self):
+        p = self.engine
+        self.assertEqual(self.violations(), [], "before a game")
+        p.press("F2")
+        p.wait_for("document.getElementById('N03').textContent == '29'", timeout=3)
+        self.assertEqual(self.violations(), [], "during a game")
+        p.js("_probe_set_time_left(1); _probe_tick_second()")
+        self.assertTrue(self.box_open())
+        self.assertEqual(self.violations(), [], "under the box")
