@@ -186,12 +186,18 @@ test-web: web-tests-build
 
 # The page against a yardstick page delivered as the game's is and a bare
 # page, both ticking and painting as often (bench/web_bench.py); the
-# yardstick from a build of its own in WEB_BENCH.
+# yardstick from a build of its own in WEB_BENCH. Then the web's own audit,
+# Lighthouse 12.2.3 from the npm registry, installed outside the tree
+# (scripts/install-lighthouse.sh), as a phone and a desktop
+# (bench/lighthouse_bench.py): it runs whatever the first bench found, and
+# reports the goals it misses, failing only when Lighthouse cannot run.
 WEB_BENCH ?= build-wasm-bench
 bench-web: web
 	$(T) "configure: wasm ($(WEB_BENCH))" cmake --preset wasm -B $(WEB_BENCH) -DBUILD_TESTING=OFF -DSPINDART_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(WEB_BENCH) --target yardstick_site
-	/usr/bin/python3 bench/web_bench.py $(WEB) $(WEB_BENCH)/bench/web/yardstick
+	scripts/install-lighthouse.sh
+	/usr/bin/python3 bench/web_bench.py $(WEB) $(WEB_BENCH)/bench/web/yardstick; status=$$?; \
+	    /usr/bin/python3 bench/lighthouse_bench.py $(WEB) && exit $$status
 
 # Every benchmark against a Release build, then one summary table
 # (bench/run.py; bench/README.md explains the figures); then the Windows
