@@ -10,6 +10,10 @@ CMAKE_FLAGS ?=
 # key (CCACHE_NOHASHDIR), so another clone, or the source tarball unpacked
 # elsewhere, finds the same objects; a debugger may then show the path of
 # the clone that compiled a file first. CCACHE_DISABLE=1 compiles for real.
+# The downloads (package, windows-package, web-package) keep their paths as
+# given: ccache's relative paths would reach their debug information and
+# make them differ from the same build without ccache (make repro compares
+# the two), so they find in the cache only what the same folder compiled.
 export CMAKE_C_COMPILER_LAUNCHER ?= ccache
 export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -135,6 +139,7 @@ debian13-root:
 # Then the validators and lintian on the package (scripts/check-package.sh).
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+package: export CCACHE_BASEDIR =
 # CHECK_PACKAGE=no leaves the checks out (the second build of make repro).
 CHECK_PACKAGE ?= yes
 package: deps
@@ -165,6 +170,8 @@ web: deps-web
 # dated by the last commit (cmake/WebPackaging.cmake).
 WEB_RELEASE ?= build-web-release
 web-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+web-package: export CCACHE_BASEDIR =
+package: export CCACHE_BASEDIR =
 web-package: deps-web
 	$(T) "configure: wasm ($(WEB_RELEASE))" cmake --preset wasm -B $(WEB_RELEASE) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	$(T) "build: web zip ($(notdir $(WEB_RELEASE)))" cmake --build $(WEB_RELEASE) --target spindart_web_zip
@@ -284,6 +291,8 @@ repro-web:
 # dated by the last commit like the Debian package.
 WINDOWS_RELEASE ?= build-windows-release
 windows-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
+windows-package: export CCACHE_BASEDIR =
+package: export CCACHE_BASEDIR =
 windows-package: deps-windows
 	$(T) "configure: windows ($(WINDOWS_RELEASE))" cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)

@@ -48,11 +48,26 @@ EM_JS(void, page_show_box, (const char16_t *text, int length), {
     Module.forgetFingers();
     box.showModal();
     SpindartLayout.placeBox();
-    document.getElementById("OK").focus();
+    // Heard as the desktop's box is heard: title, text, then OK. A screen
+    // reader reads an alert whole when one appears in a page, and says
+    // nothing more when the focus is already in it; the focus on OK alone
+    // would be read as "OK" and no more. The alert must appear in a box the
+    // browser has already shown to the screen reader, or it is taken as
+    // part of the box and never announced: a quarter of a second after the
+    // box's next frame is time enough on a busy machine, and soon enough
+    // to hear.
+    requestAnimationFrame(() => setTimeout(() => {
+        if (!box.open)
+            return;
+        const alert = document.getElementById("BoxAlert");
+        alert.setAttribute("role", "alert");
+        alert.focus();
+    }, 250));
 });
 
 EM_JS(void, page_close_box, (), {
     document.getElementById("Box").close();
+    document.getElementById("BoxAlert").removeAttribute("role");
 });
 
 EM_JS(int, page_fit_window, (), {

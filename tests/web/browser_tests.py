@@ -25,12 +25,14 @@ import page_case
 
 import cases_fit
 import cases_frame
+import cases_heard
 import cases_offline
 import cases_play
 import cases_reader
 import cases_touch
 
-MODULES = [cases_play, cases_fit, cases_touch, cases_reader, cases_offline, cases_frame]
+MODULES = [cases_play, cases_fit, cases_touch, cases_reader, cases_heard, cases_offline,
+           cases_frame]
 SKIPPED = 77
 
 

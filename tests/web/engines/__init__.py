@@ -142,7 +142,8 @@ class Engine:
     # located (elements found by their role and accessible name),
     # no_workers (the page where no service worker can keep it),
     # layout_shift (the page's layout shifts measured on a slowed processor),
-    # audit (axe-core's accessibility audit run in the page).
+    # audit (axe-core's accessibility audit run in the page),
+    # screen_reader (the page heard through Orca, in a window of its own).
     cannot = {}
     # What the driver raises when it loses a script's answer now and then:
     # wait_for asks again (a look is harmless to repeat).

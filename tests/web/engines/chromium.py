@@ -17,7 +17,10 @@ class Engine(engines.Engine):
     name = "chromium"
     ratios = (1, 1.5, 2)
     any_ratio = True
-    cannot = {}
+    cannot = {
+        "screen_reader": "headless Chromium shows no window a screen reader can read; its own"
+                         " accessibility tree is checked instead (case reader)",
+    }
 
     def start(self, workers=True):
         # Without: the page opened as a file, which has no workers; its

@@ -44,17 +44,22 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "layout_shift": "Firefox reports no layout shifts, and WebDriver BiDi cannot slow the"
                         " processor",
     }
+    if not shutil.which("orca"):
+        cannot["screen_reader"] = "no orca here (scripts/install-deps.sh installs it)"
 
-    def start(self, workers=True):
+    def start(self, workers=True, environment=None):
+        """environment: Firefox in a window, on the display and with the
+        environment given (a screen reader's session), not headless."""
         self.profile = tempfile.mkdtemp(prefix="spindart-firefox-")
         prefs = dict(PREFS, **({} if workers else {"dom.serviceWorkers.enabled": False}))
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             for name, value in prefs.items():
                 f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         self.process = subprocess.Popen(
-            [FIREFOX, "--headless", "--no-remote", "--profile", self.profile,
-             "--remote-debugging-port=0", "--width=1400", "--height=900", "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [FIREFOX, *([] if environment else ["--headless"]), "--no-remote",
+             "--profile", self.profile, "--remote-debugging-port=0", "--width=1400",
+             "--height=900", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
         port_file = os.path.join(self.profile, "WebDriverBiDiServer.json")
         deadline = time.monotonic() + 30
         while True:

@@ -101,6 +101,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "install": "WebKitGTK's browser does not install a page as an app",
         "layout_shift": "WebKit reports no layout shifts, and its driver cannot slow the"
                         " processor",
+        "screen_reader": "the screen reader is heard over Firefox, the browser of Debian's"
+                         " desktops",
     }
 
     def start(self, scale=1, workers=True):

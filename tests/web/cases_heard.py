@@ -1,0 +1,179 @@
+"""The page heard through Debian's screen reader, Orca, over Firefox in a
+window on a private X server, in a D-Bus session of its own with the AT-SPI
+bus a desktop has: what Orca says, read from its debug log, as a blind
+player hears the bar and the box at a game's end. Keys are a real
+keyboard's (xdotool), as Orca listens to them."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import page_case
+from engines.webkit import Xvfb
+from page_case import PageCase
+
+# What Orca sends to speech, as its debug log shows it: "SPEECH OUTPUT:
+# 'text'{...}", a key's echo with a space before the brace.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'", re.S)
+
+
+class ScreenReader:
+    """Orca on a private display and D-Bus session, logging what it says."""
+
+    def __init__(self, work):
+        self.work = work
+        self.x = self.bus = self.orca = None
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        work = self.work
+        self.x = Xvfb("1400x900")
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        # Speech Dispatcher speaks with eSpeak NG into libao's null driver:
+        # no sound card here, and without a voice Orca says nothing at all.
+        config = os.path.join(work, ".config", "speech-dispatcher")
+        os.makedirs(config)
+        with open(os.path.join(config, "speechd.conf"), "w") as f:
+            f.write('AudioOutputMethod "libao"\n'
+                    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n'
+                    'DefaultModule espeak-ng\n')
+        with open(os.path.join(work, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS")}
+        # HOME too: Orca and Firefox keep their settings there.
+        self.env.update(DISPLAY=self.x.display, XDG_RUNTIME_DIR=runtime, HOME=work,
+                        GNOME_ACCESSIBILITY="1")
+        self.bus = subprocess.Popen(
+            ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat'],
+            env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().decode().strip()
+        self.log = os.path.join(work, "orca.log")
+        self.orca = subprocess.Popen(["orca", "--replace", "--debug-file=" + self.log],
+                                     env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.wait_said("Screen reader on.", start=0, timeout=60)
+
+    def close(self):
+        if self.orca:
+            self.orca.terminate()
+            try:
+                self.orca.wait(10)
+            except subprocess.TimeoutExpired:
+                self.orca.kill()
+                self.orca.wait()
+        if self.bus:
+            self.bus.stdin.close()  # the session ends, and what it started with it
+            try:
+                self.bus.wait(10)
+            except subprocess.TimeoutExpired:
+                self.bus.kill()
+        if self.x:
+            self.x.close()
+
+    def mark(self):
+        """Where the log ends now: what is said from here on."""
+        return os.path.getsize(self.log)
+
+    def said(self, start):
+        try:
+            with open(self.log, "rb") as f:
+                f.seek(start)
+                text = f.read().decode("utf-8", "replace")
+        except FileNotFoundError:  # Orca has not written yet
+            return []
+        return [" ".join(s.split()) for s in SPOKEN.findall(text)]
+
+    def wait_said(self, phrase, start, timeout=30):
+        """Everything said from `start` once `phrase` has been, and a
+        moment more for what follows it."""
+        deadline = time.monotonic() + timeout
+        while phrase not in self.said(start):
+            if time.monotonic() > deadline:
+                raise TimeoutError("Orca did not say %r; it said %r" % (phrase, self.said(start)))
+            time.sleep(0.2)
+        time.sleep(2)
+        return self.said(start)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
+                              text=True).stdout
+
+
+class heard(PageCase):
+    """Tab finds Start; the score is said as it changes; when the time runs
+    out Orca reads the box whole, its title, the Japanese line and the score,
+    and then OK, as it reads the box of the Linux window, and says nothing
+    over it."""
+
+    needs = ("screen_reader",)
+
+    @classmethod
+    def setUpClass(cls):
+        page_case.ENGINE.require("screen_reader")
+        cls.work = tempfile.mkdtemp(prefix="spindart-orca-")
+        try:
+            cls.reader = ScreenReader(cls.work)
+        except BaseException:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise
+        cls.start_options = {"environment": cls.reader.env}
+        try:
+            super().setUpClass()
+        except BaseException:
+            cls.reader.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.reader.close()
+            shutil.rmtree(cls.work, ignore_errors=True)
+
+    def tab_to_start(self, window):
+        """A click on the page puts the keyboard in it, not in the browser's
+        own bar; then Tab, which Orca answers with the item it lands on.
+        Orca takes a while to follow a browser that has just started: tried
+        again, and after two tries with the page loaded afresh."""
+        r = self.reader
+        for attempt in range(6):
+            if attempt in (2, 4):
+                self.open()
+                time.sleep(2)
+            r.xdotool("windowfocus", "--sync", window)
+            r.xdotool("mousemove", "--window", window, "700", "600", "click", "1")
+            time.sleep(1)
+            start = r.mark()
+            r.xdotool("key", "--window", window, "Tab")
+            try:
+                return r.wait_said("Start(F2)", start, timeout=8)
+            except TimeoutError:
+                if attempt == 5:
+                    raise
+
+    def test_the_bar_and_the_box_as_heard(self):
+        r = self.reader
+        window = r.xdotool("search", "--sync", "--name", "Spindart").split()[0]
+        self.assertIn("Start(F2)", self.tab_to_start(window))
+
+        start = r.mark()
+        r.xdotool("key", "--window", window, "F2")
+        self.engine.wait_for("document.getElementById('N03').textContent == '29'", timeout=5)
+        self.engine.js("_probe_set_time_left(1); _probe_tick_second()")
+        score = self.state()["score"]
+        said = r.wait_said("OK push button.", start, timeout=60)
+        box = said[said.index("Spindart."):]
+        self.assertEqual(box, ["Spindart.", "時間切れ～", "Your Score:%d." % score, "OK push button."],
+                         "all Orca said: %r" % said)
+        self.engine.press("Enter")
+        self.engine.wait_for("!document.getElementById('Box').open", timeout=3)
