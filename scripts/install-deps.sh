@@ -45,6 +45,11 @@ web_packages=(
     cmake ninja-build make ccache googletest emscripten nodejs node-acorn
     chromium firefox-esr "$webkit_driver" xvfb xauth
     python3 python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
+    # the page heard through Debian's screen reader over Firefox: Orca, a
+    # voice for it (eSpeak NG through Speech Dispatcher, into libao's null
+    # driver), its AT-SPI bus in a D-Bus session of its own, and a real
+    # keyboard's keys
+    orca speech-dispatcher-espeak-ng libao4 at-spi2-core dbus-daemon xdotool
 )
 
 packages=(

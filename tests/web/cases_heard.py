@@ -2,7 +2,8 @@
 window on a private X server, in a D-Bus session of its own with the AT-SPI
 bus a desktop has: what Orca says, read from its debug log, as a blind
 player hears the bar and the box at a game's end. Keys are a real
-keyboard's (xdotool), as Orca listens to them."""
+keyboard's (xdotool through XTEST, to the focused window), as Orca listens
+to them."""
 
 import os
 import re
@@ -154,7 +155,7 @@ class heard(PageCase):
             r.xdotool("mousemove", "--window", window, "700", "600", "click", "1")
             time.sleep(1)
             start = r.mark()
-            r.xdotool("key", "--window", window, "Tab")
+            r.xdotool("key", "Tab")
             try:
                 return r.wait_said("Start(F2)", start, timeout=8)
             except TimeoutError:
@@ -167,7 +168,7 @@ class heard(PageCase):
         self.assertIn("Start(F2)", self.tab_to_start(window))
 
         start = r.mark()
-        r.xdotool("key", "--window", window, "F2")
+        r.xdotool("key", "F2")
         self.engine.wait_for("document.getElementById('N03').textContent == '29'", timeout=5)
         self.engine.js("_probe_set_time_left(1); _probe_tick_second()")
         score = self.state()["score"]
