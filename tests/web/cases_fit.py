@@ -294,7 +294,7 @@ class small(PageCase):
         p = self.engine
         tried = 0
         for width, height, ratio, scale in SMALL_ROOMS:
-            if not p.can_show(ratio):
+            if not p.can_show(ratio, width):
                 continue
             tried += 1
             name = "%dx%d at %s" % (width, height, ratio)
@@ -338,9 +338,11 @@ class small(PageCase):
         """On a phone's screen and the smallest frame: the bar on two lines
         or more, each label on the line of its number."""
         p = self.engine
+        tried = 0
         for width, height, ratio in [(412, 823, 1.75), (390, 844, 3), (320, 240, 1)]:
-            if not p.can_show(ratio):
+            if not p.can_show(ratio, width):
                 continue
+            tried += 1
             name = "%dx%d at %s" % (width, height, ratio)
             with self.subTest(screen=name):
                 p.open(width, height, ratio=ratio)
@@ -353,6 +355,9 @@ class small(PageCase):
                                        | {round(p.js("document.getElementById('New1')"
                                                      ".getBoundingClientRect().top"))}), 1,
                                    name + ": the bar did not wrap here")
+        if not tried:
+            self.skipTest("%s shows none of these screens (ratios %s, %d px wide at least)"
+                          % (p.name, p.ratios, p.narrowest))
 
 
 # Screens the first paint is measured at: width, height, ratio, touch.

@@ -141,8 +141,15 @@ class play(PageCase):
         s = self.state()
         self.assertEqual(p.js("document.getElementById('BoxText').textContent"),
                          BOX_TEXT % s["score"])
+        # The focus in the box, on its parts made an alert (read whole by a
+        # screen reader: title, text, OK) once the box is shown.
+        p.wait_for("document.activeElement.id === 'BoxAlert'"
+                   " && document.getElementById('BoxAlert').getAttribute('role') === 'alert'",
+                   timeout=2)
         self.assertEqual(p.js("[document.getElementById('BoxTitle').textContent,"
-                              " document.activeElement.id]"), ["Spindart", "OK"])
+                              " document.getElementById('BoxAlert').getAttribute('role'),"
+                              " document.getElementById('BoxAlert').contains("
+                              "document.getElementById('OK'))]"), ["Spindart", "alert", True])
         # The best score is on the bar before the box is.
         self.assertEqual((self.caption("N02"), self.caption("N01")),
                          (str(s["hiScore"]), str(s["score"])))

@@ -134,6 +134,8 @@ class Engine:
     # that can set any ratio says so, and shows the other cases' too.
     ratios = (1,)
     any_ratio = False
+    # The narrowest viewport its window can have, in CSS pixels.
+    narrowest = 0
     # What it cannot do, and why: virtual_time (a clock the test advances),
     # lifecycle (a hidden or frozen tab), touch (fingers on the screen),
     # live_ratio (a new ratio without a new browser), workers (a service
@@ -158,8 +160,8 @@ class Engine:
         self.kept_errors = []  # of pages already left
 
     @classmethod
-    def can_show(cls, ratio):
-        return cls.any_ratio or ratio in cls.ratios
+    def can_show(cls, ratio, width=None):
+        return (cls.any_ratio or ratio in cls.ratios) and (width is None or width >= cls.narrowest)
 
     @classmethod
     def require(cls, what):

@@ -83,6 +83,8 @@ class Xvfb:
 class Engine(engines.WebDriverInput, engines.Engine):
     name = "webkit"
     ratios = (1, 2)
+    # The MiniBrowser's window is no narrower than its toolbar.
+    narrowest = 450
     # WebDriver runs a script's text as a function's body: a console's
     # expression, statements before it, needs eval there (EVALUATE).
     driver_evals = True
@@ -103,6 +105,9 @@ class Engine(engines.WebDriverInput, engines.Engine):
                         " processor",
         "screen_reader": "the screen reader is heard over Firefox, the browser of Debian's"
                          " desktops",
+        "audit": "axe-core's 550 kB script goes in through the driver's eval, and WebKitGTK's"
+                 " page crashed under it once in a whole run (2.50); Chromium and Firefox run"
+                 " the audit",
     }
 
     def start(self, scale=1, workers=True):
