@@ -183,6 +183,16 @@ if ! in_root dpkg-query -W git make ca-certificates >/dev/null 2>&1; then
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 fi
 
+# The machine's own certificate authorities (a proxy's, on a network that
+# has one) beside Debian's, as for resolv.conf: the root reaches HTTPS hosts
+# (the npm registry) as the machine does.
+local_cas=(/usr/local/share/ca-certificates/*.crt)
+if [ -f "${local_cas[0]}" ] && in_root test -x /usr/sbin/update-ca-certificates; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp "${local_cas[@]}" "$root/usr/local/share/ca-certificates/"
+    in_root update-ca-certificates >/dev/null 2>&1
+fi
+
 workdir=/
 if $tree; then
     say "copying the work tree to /src/spindart"
