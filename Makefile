@@ -76,6 +76,7 @@ test-phases: deps
 	$(T) "configure: asan" cmake --preset asan $(CMAKE_FLAGS)
 	$(T) "build: sanitized" cmake --build --preset asan
 	$(MAKE) web-tests-build windows
+	$(if $(filter deb,$(REPRO_CHECKS)),,$(MAKE) package)
 	$(MAKE) repro
 	$(if $(WAIT_FOR),$(T) "waiting for $(notdir $(WAIT_FOR))" scripts/wait-for-file $(WAIT_FOR))
 	$(if $(filter no,$(DEV_SUITE)),,$(MAKE) distcheck-tests)
@@ -101,8 +102,10 @@ test-windows: windows
 # later run and clone; `make deps` inside it installs what is missing each
 # time, and removing the folder makes it afresh. The page is played there in
 # Chromium and WebKitGTK only: both releases ship the same Firefox ESR, which
-# the host's pass plays already. The Windows downloads are built and tested
-# there but not built twice (REPRO_WINDOWS), and the dev build is left out
+# the host's pass plays already. Its Debian package is built and checked once,
+# and the three make repro comparisons are the host pass's alone
+# (REPRO_CHECKS=): each runs once per CI. The Windows zip and installer are
+# built and tested there with the Windows build, and distcheck is left out
 # (DEV_SUITE): the sanitized build runs every test. The table of the root's
 # phases is added to this machine's (TIMES). debian13-root makes the root
 # and installs its packages, and nothing else: CI runs it beside the host's
@@ -112,7 +115,7 @@ DEBIAN13_TIMES = $(DEBIAN13_ROOT)/src/spindart/build-times.tsv
 test-debian13: deps
 	rm -f $(DEBIAN13_TIMES)
 	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- \
-	    make test 'WEB_ENGINES=chromium;webkit' REPRO_WINDOWS=no DEV_SUITE=no; \
+	    make test 'WEB_ENGINES=chromium;webkit' REPRO_CHECKS= DEV_SUITE=no; \
 	    status=$$?; cat $(DEBIAN13_TIMES) >>$(TIMES) 2>/dev/null; $(T) --table; exit $$status
 
 # The Debian 13 package alone, in the root's build-release (make release).
@@ -248,12 +251,12 @@ clean:
 # would make the two the same whatever the compiler does.
 .PHONY: repro screenshots update-po release distcheck
 REPRO ?= build-repro
-# REPRO_WINDOWS=no leaves the Windows files out: make test-debian13 does, as
-# they are the same files from either release and the host's pass compares
-# them (the Debian 13 pass still builds and tests them under Wine).
-REPRO_WINDOWS ?= yes
+# REPRO_CHECKS names the comparisons to make (deb, windows, web). Each runs
+# once per CI, in the host's pass; make test-debian13 makes none
+# (REPRO_CHECKS=), and builds and checks its own Debian package once.
+REPRO_CHECKS ?= deb windows web
 .PHONY: repro-deb repro-windows repro-web
-repro: repro-deb $(if $(filter no,$(REPRO_WINDOWS)),,repro-windows) repro-web
+repro: $(addprefix repro-,$(REPRO_CHECKS))
 
 # The first build of each is the download's own, in its usual folder, so
 # that make release after make test builds nothing again.
