@@ -41,7 +41,8 @@ RELAY = """(() => {
         } catch (e) {}
         const canvas = byId("fg");
         parent.postMessage({spindart: {
-            seq: ++seq, state, focused: document.hasFocus(), time: byId("N03") && byId("N03").textContent,
+            seq: ++seq, state, focused: document.hasFocus(),
+            running: typeof calledRun !== "undefined" && !!calledRun, time: byId("N03") && byId("N03").textContent,
             started: !!byId("New1") && byId("New1").getAttribute("aria-disabled") === "true",
             boxOpen: !!byId("Box") && byId("Box").open,
             scroll: [scrollX, scrollY, document.scrollingElement.scrollWidth,
@@ -131,7 +132,8 @@ class FrameCase(PageCase):
             self.engine.site = self.site
         self.site.before_load = RELAY
         self.engine.js("scrollTo(0, %d)" % (ABOVE - 100))
-        return self.report("r && r.viewport && r.form", timeout=20)
+        # The program up, its keys' handlers with it, before any key.
+        return self.report("r.running && r.viewport && r.form", timeout=20)
 
     def report(self, condition="r", timeout=5):
         """The frame's first report sent from now on in which `condition`
