@@ -9,7 +9,9 @@ CMAKE_FLAGS ?=
 # made relative (CCACHE_BASEDIR) and the build folder is left out of the
 # key (CCACHE_NOHASHDIR), so another clone, or the source tarball unpacked
 # elsewhere, finds the same objects; a debugger may then show the path of
-# the clone that compiled a file first. CCACHE_DISABLE=1 compiles for real.
+# the clone that compiled a file first. The test programs' precompiled
+# headers are kept too (CCACHE_SLOPPINESS: no source here reads the time
+# of its compiling). CCACHE_DISABLE=1 compiles for real.
 # The downloads (package, windows-package, web-package) keep their paths as
 # given: ccache's relative paths would reach their debug information and
 # make them differ from the same build without ccache (make repro compares
@@ -18,6 +20,7 @@ export CMAKE_C_COMPILER_LAUNCHER ?= ccache
 export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros
 
 # Each phase of make test, make test-debian13 and CI is timed into TIMES
 # (scripts/timed), and each ends with the table of them.
@@ -63,8 +66,12 @@ run: build
 # before the first test runs: CI makes the Debian 13 root beside the
 # compiling and names the file that says it is done, as the tests that time
 # real frames must have the machine to themselves.
+#
+# CHECK_INSTALL=yes ends it with make check-install, which installs the
+# package on this system: CI asks for it, in both passes.
 DEV_SUITE ?= yes
 WAIT_FOR ?=
+CHECK_INSTALL ?= no
 test:
 	@$(T) --begin
 	$(MAKE) test-phases
@@ -83,6 +90,17 @@ test-phases: deps
 	$(T) "tests: sanitized (all)" ctest --preset asan
 	$(MAKE) test-web
 	$(MAKE) test-windows
+	$(if $(filter yes,$(CHECK_INSTALL)),$(MAKE) check-install)
+
+# The Debian package of RELEASE installed on this system with apt, played
+# for a moment, removed, and nothing of it left (scripts/check-install.sh).
+# It changes the system, so make test leaves it to CI, which runs it on the
+# host and in the Debian 13 root, each with the package built for it; under
+# CI=true a spindart installed already is replaced. Needs root.
+.PHONY: check-install
+check-install:
+	$(T) "checks: the package installed with apt" \
+	    scripts/check-install.sh $(if $(CI),--replace) $(wildcard $(RELEASE)/spindart_*.deb)
 
 # The Windows program, cross-compiled with MinGW-w64: build-windows/spindart.exe.
 windows: deps-windows
@@ -115,7 +133,7 @@ DEBIAN13_TIMES = $(DEBIAN13_ROOT)/src/spindart/build-times.tsv
 test-debian13: deps
 	rm -f $(DEBIAN13_TIMES)
 	scripts/debian-root.sh --tree trixie $(DEBIAN13_ROOT) -- \
-	    make test 'WEB_ENGINES=chromium;webkit' REPRO_CHECKS= DEV_SUITE=no; \
+	    make test 'WEB_ENGINES=chromium;webkit' REPRO_CHECKS= DEV_SUITE=no CHECK_INSTALL=$(CHECK_INSTALL); \
 	    status=$$?; cat $(DEBIAN13_TIMES) >>$(TIMES) 2>/dev/null; $(T) --table; exit $$status
 
 # The Debian 13 package alone, in the root's build-release (make release).
