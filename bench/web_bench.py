@@ -7,13 +7,21 @@ bare page with one inline script that does as much. Then the game and the
 bare page in headless Firefox ESR.
 
     web_bench.py SITE YARDSTICK
+    web_bench.py SITE YARDSTICK --first-frames BEFORE
 
 Prints medians of a few runs and the ratios: the time from navigation to
 the first frame, on a first visit and on a second from the worker's cache
 (against the yardstick; against the bare page for reference), CPU per frame
 (every process of the browser, from /proc) and the renderer's memory (PSS)
 while playing, against the bare page; the page's weight (gzip -9); in
-Firefox ESR, CPU per frame only."""
+Firefox ESR, CPU per frame only.
+
+With --first-frames, the first and second visits alone (no play, no
+Firefox) of two builds of the page, SITE and BEFORE (another build's
+folder, say the last release's), with the yardstick between them in each
+round: whether a change to the page moved its first frame, told apart
+from the noise of the machine, which moves all three. SPINDART_BENCH_RUNS
+sets the rounds (5)."""
 
 import gzip
 import os
@@ -28,7 +36,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import chromium  # noqa: E402
 import engines  # noqa: E402
 
-RUNS = 5
+RUNS = int(os.environ.get("SPINDART_BENCH_RUNS", "5"))
 PLAY_SECONDS = 4
 # Firefox goes on with its own start-up work for about two seconds after the
 # page's first frame (twice the CPU a frame of the seconds after), so its
@@ -101,14 +109,26 @@ KEPT = """navigator.serviceWorker.getRegistration().then((r) =>
     !r || (r.active !== null && navigator.serviceWorker.controller !== null))"""
 
 
-def measure(url, probe):
-    """A first visit in a fresh browser, then a second in a new tab of it."""
+def measure(url, probe, play=True):
+    """A first visit in a fresh browser, then a second in a new tab of it;
+    between them, unless play is off, the CPU and memory of a few seconds'
+    play."""
     browser = chromium.Browser(extra_flags=["--disable-features=SpareRendererForSitePerProcess"])
     try:
         page = browser.page()
         page.open(url, width=800, height=600, before_load=probe)
         page.wait_for("window.first_frame !== undefined", timeout=20)
         first = page.js("window.first_frame")
+        if not play:
+            page.wait_for(KEPT, timeout=20)
+            page.send("Page.close")
+            page.close()
+            _, again = browser.new_page()
+            again.open(url, width=800, height=600, before_load=probe)
+            again.wait_for("window.first_frame !== undefined", timeout=20)
+            second = again.js("window.first_frame")
+            again.close()
+            return {"first_frame_ms": first, "second_frame_ms": second}
         time.sleep(0.5)
         pids = browser.pids()
         frames0, cpu0 = page.js("window.frames_shown"), cpu_seconds(pids)
@@ -166,8 +186,38 @@ def weight_kb(site, names):
                for name in names) / 1024
 
 
+def first_frames(site, yardstick, before):
+    """The --first-frames table: medians of RUNS rounds of the three pages."""
+    servers = {name: chromium.Site(folder) for name, folder in
+               (("game", site), ("before", before), ("yardstick", yardstick))}
+    try:
+        runs = alternate(lambda url, probe: measure(url, probe, play=False),
+                         {"game": (servers["game"].url, GAME_PROBE),
+                          "before": (servers["before"].url, GAME_PROBE),
+                          "yardstick": (servers["yardstick"].url, "")})
+    finally:
+        for server in servers.values():
+            server.close()
+    print("The first frame of two builds of the page and of the yardstick in headless"
+          " Chromium, in turn: medians of %d rounds (ms), lowest to highest" % RUNS)
+    print("%-30s %20s %20s %20s %7s %7s" % ("", "this build", "before", "yardstick",
+                                            "this/it", "bef/it"))
+    for key, name in (("first_frame_ms", "first visit to first frame"),
+                      ("second_frame_ms", "second visit, from the worker")):
+        cells, med = [], {}
+        for page in ("game", "before", "yardstick"):
+            values = sorted(r[key] for r in runs[page])
+            med[page] = statistics.median(values)
+            cells.append("%6.1f (%5.1f-%5.1f)" % (med[page], values[0], values[-1]))
+        print("%-30s %20s %20s %20s %6.2fx %6.2fx" % (
+            name, *cells, med["game"] / med["yardstick"], med["before"] / med["yardstick"]))
+    return 0
+
+
 def main():
     site, yardstick = (os.path.abspath(a) for a in sys.argv[1:3])
+    if sys.argv[3:4] == ["--first-frames"]:
+        return first_frames(site, yardstick, os.path.abspath(sys.argv[4]))
     bare = tempfile.mkdtemp(prefix="spindart-bare-")
     shutil.copy(os.path.join(HERE, "web_bare.html"), os.path.join(bare, "index.html"))
     servers = {name: chromium.Site(folder)
