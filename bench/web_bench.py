@@ -118,33 +118,24 @@ def measure(url, probe, play=True):
         page = browser.page()
         page.open(url, width=800, height=600, before_load=probe)
         page.wait_for("window.first_frame !== undefined", timeout=20)
-        first = page.js("window.first_frame")
-        if not play:
-            page.wait_for(KEPT, timeout=20)
-            page.send("Page.close")
-            page.close()
-            _, again = browser.new_page()
-            again.open(url, width=800, height=600, before_load=probe)
-            again.wait_for("window.first_frame !== undefined", timeout=20)
-            second = again.js("window.first_frame")
-            again.close()
-            return {"first_frame_ms": first, "second_frame_ms": second}
-        time.sleep(0.5)
-        pids = browser.pids()
-        frames0, cpu0 = page.js("window.frames_shown"), cpu_seconds(pids)
-        time.sleep(PLAY_SECONDS)
-        frames1, cpu1 = page.js("window.frames_shown"), cpu_seconds(pids)
-        pss = max(pss_kb(p) for p in browser.renderer_pids())
+        result = {"first_frame_ms": page.js("window.first_frame")}
+        if play:
+            time.sleep(0.5)
+            pids = browser.pids()
+            frames0, cpu0 = page.js("window.frames_shown"), cpu_seconds(pids)
+            time.sleep(PLAY_SECONDS)
+            frames1, cpu1 = page.js("window.frames_shown"), cpu_seconds(pids)
+            result["cpu_ms_per_frame"] = 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)
+            result["pss_mb"] = max(pss_kb(p) for p in browser.renderer_pids()) / 1024
         page.wait_for(KEPT, timeout=20)
         page.send("Page.close")
         page.close()
         _, again = browser.new_page()
         again.open(url, width=800, height=600, before_load=probe)
         again.wait_for("window.first_frame !== undefined", timeout=20)
-        second = again.js("window.first_frame")
+        result["second_frame_ms"] = again.js("window.first_frame")
         again.close()
-        return {"cpu_ms_per_frame": 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0),
-                "pss_mb": pss / 1024, "first_frame_ms": first, "second_frame_ms": second}
+        return result
     finally:
         browser.close()
 
