@@ -10,7 +10,9 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
+import tty
 
 import page_case
 from engines.webkit import Xvfb
@@ -58,10 +60,35 @@ class ScreenReader:
             env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().decode().strip()
         self.log = os.path.join(work, "orca.log")
-        self.orca = subprocess.Popen(["orca", "--replace", "--debug-file=" + self.log],
+        self.orca = subprocess.Popen(["orca", "--replace", "--debug-file=" + self._log_pipe()],
                                      env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.wait_said("Screen reader on.", start=0, timeout=60)
+
+    def _log_pipe(self):
+        """A terminal for Orca's debug log, copied into self.log as it
+        comes. Orca opens its log with Python's default buffering: a file
+        gets 8 KB blocks, so what it says last sits in memory until it has
+        logged more (a quiet Orca, seconds later or never), while a terminal
+        gets each line at once. Raw, so nothing is echoed or rewritten."""
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        open(self.log, "wb").close()
+
+        def copy():
+            with open(self.log, "ab", buffering=0) as log:
+                while True:
+                    try:
+                        chunk = os.read(self.master, 65536)
+                    except OSError:  # every writer has closed
+                        return
+                    if not chunk:
+                        return
+                    log.write(chunk)
+
+        self.copier = threading.Thread(target=copy, daemon=True)
+        self.copier.start()
+        return os.ttyname(self.slave)
 
     def close(self):
         if self.orca:
@@ -79,6 +106,10 @@ class ScreenReader:
                 self.bus.kill()
         if self.x:
             self.x.close()
+        if getattr(self, "copier", None):
+            os.close(self.slave)  # the copy reads to the end, then stops
+            self.copier.join(10)
+            os.close(self.master)
 
     def mark(self):
         """Where the log ends now: what is said from here on."""
