@@ -192,7 +192,6 @@ web: deps-web
 WEB_RELEASE ?= build-web-release
 web-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 web-package: export CCACHE_BASEDIR =
-package: export CCACHE_BASEDIR =
 web-package: deps-web
 	$(T) "configure: wasm ($(WEB_RELEASE))" cmake --preset wasm -B $(WEB_RELEASE) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	$(T) "build: web zip ($(notdir $(WEB_RELEASE)))" cmake --build $(WEB_RELEASE) --target spindart_web_zip
@@ -313,11 +312,10 @@ repro-web:
 WINDOWS_RELEASE ?= build-windows-release
 windows-package: export SOURCE_DATE_EPOCH = $(shell git log -1 --format=%ct)
 windows-package: export CCACHE_BASEDIR =
-package: export CCACHE_BASEDIR =
 windows-package: deps-windows
 	$(T) "configure: windows ($(WINDOWS_RELEASE))" cmake --preset windows -B $(WINDOWS_RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$(abspath $(WINDOWS_RELEASE))=." $(CMAKE_FLAGS)
-	$(T) "build: Windows downloads ($(notdir $(WINDOWS_RELEASE)))" cmake --build $(WINDOWS_RELEASE) -j2 --target windows_package
+	$(T) "build: Windows downloads ($(notdir $(WINDOWS_RELEASE)))" cmake --build $(WINDOWS_RELEASE) --target windows_package
 	scripts/release.sh stamp $(WINDOWS_RELEASE)
 
 # The zip and the installer as the player meets them, under Wine, alone
