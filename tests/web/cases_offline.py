@@ -15,18 +15,27 @@ from page_case import BAR, BOX_TEXT, PageCase, SOURCE
 
 
 # The page's service worker and what it keeps: the caches of this folder's
-# page, each with the files in it, and whether the page is in its hands.
+# page by name, and whether the page is in its hands. Names only while a
+# test waits: caches.open() makes the cache it names, so a look inside an
+# old build's cache as its worker drops it would make it again, empty.
 WORKER = "spindart-worker.js"
 KEPT = """(async () => {
     const scope = (await navigator.serviceWorker.ready).scope;
-    const names = (await caches.keys()).filter((n) => n.startsWith('spindart ' + scope + ' '));
+    return {scope: scope,
+            names: (await caches.keys()).filter((n) => n.startsWith('spindart ' + scope + ' ')),
+            controlled: navigator.serviceWorker.controller !== null};
+})()"""
+# The files in the caches named, as paths below the scope.
+FILES = """(async (names, scope) => {
     const files = [];
     for (const name of names)
         for (const request of await (await caches.open(name)).keys())
             files.push(request.url.slice(scope.length));
-    return {scope: scope, names: names, files: files.sort(),
-            controlled: navigator.serviceWorker.controller !== null};
-})()"""
+    return files.sort();
+})(%s, %s)"""
+# The registration's workers by their state, for a wait that failed.
+WORKERS = """navigator.serviceWorker.getRegistration().then((r) => r && Object.fromEntries(
+    ['installing', 'waiting', 'active'].map((w) => [w, r[w] && r[w].state])))"""
 
 
 def folder_files(folder):
@@ -48,11 +57,19 @@ class WorkerCase(PageCase):
 
     def kept(self, names=1, timeout=20):
         """What the worker keeps, once it keeps `names` caches (or the one
-        named) and has the page in its hands."""
+        named) and has the page in its hands: their names and files."""
         want = ("k.names.length == %d" % names if isinstance(names, int)
                 else "JSON.stringify(k.names) == %s" % json.dumps(json.dumps([names])))
-        return self.engine.wait_for("%s.then((k) => k.controlled && %s ? k : null)" % (KEPT, want),
-                                    timeout=timeout)
+        p = self.engine
+        try:
+            kept = p.wait_for("%s.then((k) => k.controlled && %s ? k : null)" % (KEPT, want),
+                              timeout=timeout)
+        except TimeoutError:
+            raise TimeoutError("%s: the worker keeps %r, not %s; its workers: %r" % (
+                p.name, p.js(KEPT), want, p.js(WORKERS))) from None
+        # Only this build's caches are left, and nothing drops them now.
+        kept["files"] = p.js(FILES % (json.dumps(kept["names"]), json.dumps(kept["scope"])))
+        return kept
 
     def play_to_the_box(self):
         """A game from F2, cut short after its first second, to its box,
