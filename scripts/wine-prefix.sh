@@ -46,6 +46,27 @@ unset WAYLAND_DISPLAY
 ENV
 }
 
+# Each step checked by hand: errexit does not hold inside a function
+# called as a condition.
+make_prefix() {
+    failed=
+    rm -rf --one-file-system "$WINEPREFIX"
+    wineboot -i >"$wine_dir/boot.log" 2>&1 || { failed="wineboot -i (exit $?)"; return 1; }
+    # Japanese text falls back on IPA Gothic behind Tahoma, the font of
+    # Wine's dialogs; without the link it shows as boxes.
+    cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" ||
+        { failed="copying Tahoma"; return 1; }
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >>"$wine_dir/boot.log" 2>&1 ||
+        { failed="the font link (exit $?)"; return 1; }
+    # Xvfb has no window manager: Wine then stalls for seconds each time
+    # it hides a captioned window, unless it manages the windows itself.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$wine_dir/boot.log" 2>&1 ||
+        { failed="unmanaged windows (exit $?)"; return 1; }
+    wineserver -w || { failed="wineserver -w (exit $?)"; return 1; }
+    touch "$WINEPREFIX/.spindart-ready"
+}
+
 case $action in
 up)
     stop_xvfb
@@ -66,19 +87,20 @@ up)
     # shellcheck disable=SC1091
     . "$wine_dir/env"
     if [ ! -e "$WINEPREFIX/.spindart-ready" ]; then
-        rm -rf --one-file-system "$WINEPREFIX"
         start=$SECONDS
-        wineboot -i >"$wine_dir/boot.log" 2>&1
-        # Japanese text falls back on IPA Gothic behind Tahoma, the font of
-        # Wine's dialogs; without the link it shows as boxes.
-        cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-            /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >>"$wine_dir/boot.log" 2>&1
-        # Xvfb has no window manager: Wine then stalls for seconds each time
-        # it hides a captioned window, unless it manages the windows itself.
-        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$wine_dir/boot.log" 2>&1
-        wineserver -w
-        touch "$WINEPREFIX/.spindart-ready"
+        # Once more from nothing if a step fails (it has, once in many
+        # runs, without a word), and what Wine said either way.
+        if ! make_prefix; then
+            echo "$0: making the Wine prefix failed at: $failed; Wine said:" >&2
+            cat "$wine_dir/boot.log" >&2
+            wineserver -k 2>/dev/null || true
+            wineserver -w 2>/dev/null || true
+            make_prefix || {
+                echo "$0: and again, at: $failed; Wine said:" >&2
+                cat "$wine_dir/boot.log" >&2
+                exit 1
+            }
+        fi
         echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
     fi
     # One wineserver for the whole run, kept until "down": each program then
