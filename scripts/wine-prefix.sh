@@ -89,18 +89,15 @@ up)
     if [ ! -e "$WINEPREFIX/.spindart-ready" ]; then
         start=$SECONDS
         # Once more from nothing if a step fails (it has, once in many
-        # runs, without a word), and what Wine said either way.
-        if ! make_prefix; then
+        # runs, without a word), saying which and what Wine said.
+        for try in 1 2; do
+            make_prefix && break
             echo "$0: making the Wine prefix failed at: $failed; Wine said:" >&2
             cat "$wine_dir/boot.log" >&2
+            [ "$try" = 1 ] || exit 1
             wineserver -k 2>/dev/null || true
             wineserver -w 2>/dev/null || true
-            make_prefix || {
-                echo "$0: and again, at: $failed; Wine said:" >&2
-                cat "$wine_dir/boot.log" >&2
-                exit 1
-            }
-        fi
+        done
         echo "Wine prefix made in $((SECONDS - start)) s: $WINEPREFIX"
     fi
     # One wineserver for the whole run, kept until "down": each program then
