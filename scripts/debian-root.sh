@@ -106,66 +106,15 @@ say() { echo "== $suite root: $*" >&2; }
 export SPINDART_PASS=${SPINDART_PASS:-$suite}
 timed() { "$here/scripts/timed" "$@"; }
 
-mounted=()
-cleanup() {
-    # Only what this run mounted is its to clean up; another run's root is
-    # left alone.
-    [ ${#mounted[@]} -gt 0 ] || return 0
-    # Anything still running inside the root holds its mounts.
-    local pid
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ]; then
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-    done
-    sleep 0.2
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
-    done
-    mounted=()
-}
+. "$here/scripts/debian-root-mounts.sh"
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-mount_in() {  # TYPE SOURCE TARGET [OPTIONS]
-    local target=$root/$3
-    mkdir -p "$target"
-    if mountpoint -q "$target"; then
-        echo "$0: $target is mounted already (another run?)" >&2
-        exit 1
-    fi
-    mount -t "$1" ${4:+-o "$4"} "$2" "$target"
-    mounted+=("$target")
-}
-
-if [ ! -e "$root/.spindart-root-ready" ]; then
-    command -v debootstrap >/dev/null || {
-        echo "$0: debootstrap is missing: apt-get install debootstrap" >&2; exit 1; }
-    [ -n "$mirror" ] || { echo "$0: $no_mirror" >&2; exit 1; }
-    # A root left half made, or with mounts left over, is not reused.
-    if [ -e "$root" ] && grep -q " $root/" /proc/mounts; then
-        echo "$0: $root still has mounts; unmount them first" >&2
-        exit 1
-    fi
-    rm -rf --one-file-system "$root"
-    mkdir -p "$(dirname "$root")"
-    say "making it with debootstrap (minbase) from $mirror"
-    start=$SECONDS
-    timed "root: debootstrap" \
-        debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
-        tail -n 20 "$root.debootstrap.log" >&2; exit 1; }
-    say "made in $((SECONDS - start)) s"
-    touch "$root/.spindart-root-ready"
-fi
+make_root
 
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount_in proc proc proc
-mount_in sysfs sysfs sys
-mount_in none /dev dev bind
-mount_in devpts devpts dev/pts newinstance,ptmxmode=0666
-mount_in tmpfs tmpfs dev/shm mode=1777
+mount_system
 
 in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
