@@ -1,6 +1,7 @@
 // The real frame and second timers around the edges of a game: nothing
 // ticks before Start, under the end-of-game box or between games, and the
-// first frame and the first second come one whole interval after Start.
+// first frame and the first second come one whole interval after Start,
+// with the frames at their own pace in between.
 // Catches a timer left running (a wake-up every 30 ms for nothing, or a
 // frame under the box), a stale tick from the last game, and a Start that
 // runs a frame or a second at once.
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -133,10 +135,12 @@ TEST_F(StoppedTimers, FirstFrameAndFirstSecondComeOneIntervalAfterStart)
     TFirstTime firstSecond(form, clock, [&] { return form.state.timeLeft != kGameSeconds; });
     std::optional<std::int32_t> framesAtFirstSecond;
     int ticksAtFirstSecond = 0;
+    qint64 firstSecondTickAt = 0;
     QObject::connect(&form.Timer2->Timer(), &QTimer::timeout, &form, [&] {
         if (!framesAtFirstSecond && form.state.timeLeft != kGameSeconds) {
             framesAtFirstSecond = framesRun();
             ticksAtFirstSecond = frameTicks;
+            firstSecondTickAt = clock.elapsed();
         }
     });
 
@@ -152,8 +156,14 @@ TEST_F(StoppedTimers, FirstFrameAndFirstSecondComeOneIntervalAfterStart)
     EXPECT_GE(*firstSecond.at - startedAt, kSecondIntervalMs - 1);
     EXPECT_EQ(form.state.timeLeft, kGameSeconds - 1);
     EXPECT_EQ(form.N03.Caption(), "29");
-    // Frames kept coming meanwhile, every tick one frame, one pixel each.
-    EXPECT_GT(*framesAtFirstSecond, 1);
+    // Frames kept coming meanwhile at their own pace, every tick one frame,
+    // one pixel each: as many as whole intervals fit in the time the test
+    // saw pass, give or take the one a tick either side of the second's
+    // falls on (a wake-up late by a millisecond, or the measuring itself).
+    const qint64 due = (firstSecondTickAt - startedAt) / kFrameIntervalMs;
+    EXPECT_LE(std::abs(*framesAtFirstSecond - due), 1)
+        << *framesAtFirstSecond << " frames in " << firstSecondTickAt - startedAt
+        << " ms, " << due << " due";
     EXPECT_EQ(*framesAtFirstSecond, ticksAtFirstSecond);
 }
 
