@@ -8,14 +8,15 @@ game's protocol trace since mutter gives no pictures."""
 
 import os
 import re
+import subprocess
 import time
 
 import pytest
 
 from spindart_drive.checks import check_display_lost
-from spindart_drive.common import DriveError, log
+from spindart_drive.common import FIELD_H, DriveError, describe_exit, log, wait_until
 from spindart_drive.desktops import DESKTOPS
-from spindart_drive.pictures import find_picture
+from spindart_drive.pictures import colours, find_picture
 from spindart_drive.x11 import X11Session
 
 # One CTest test per compositor (desktop.kwin, desktop.mutter, desktop.weston),
@@ -53,8 +54,13 @@ def test_window_appears(binary, app_id, name):
         shown = s.shown_app_id()
         log("%s: the game's window configured and shown, app id %r" % (name, shown))
         assert shown == app_id
-        time.sleep(1)
-        s.game.check_alive("a second after its window showed")
+        # A second more, the program up and quiet; an end meanwhile fails at once.
+        try:
+            rc = s.game.proc.wait(1)
+        except subprocess.TimeoutExpired:
+            rc = None
+        assert rc is None, "the game ended (exit code %s) within a second of its window " \
+            "showing:\n%s" % (describe_exit(rc), s.game.stderr())
         assert s.own_lines() == [], "the game printed something"
 
 
@@ -73,8 +79,17 @@ def first_picture_on_x11(request):
     Qt and fonts draw the same pixels anywhere."""
     with X11Session() as s:
         win = s.launch(os.path.abspath(request.config.getoption("--binary")))
-        time.sleep(1)
-        return s.grab(win)
+
+        def painted():
+            img = s.grab(win)
+            bar = img.height - FIELD_H
+            if bar <= 0:
+                return None
+            field = img.crop(0, bar, img.width, FIELD_H)
+            menu = img.crop(0, 0, img.width, bar)
+            return img if colours(field) == 1 and colours(menu) > 2 else None
+        return wait_until("the game's first picture: the menu bar's captions over the blank "
+                          "field", painted, 5)
 
 
 @pytest.mark.parametrize("name", NAMES)
@@ -85,9 +100,16 @@ def test_first_picture(binary, shots, first_picture_on_x11, name):
     with session(name, needs="grab") as s:
         need(s, "grab")
         win = s.launch(binary)
-        time.sleep(1)
-        screen = shots.add("screen", s.grab(win))
-        at = find_picture(screen, first_picture_on_x11)
+        screens = []
+
+        def found():
+            screens.append(s.grab(win))
+            return find_picture(screens[-1], first_picture_on_x11)
+        try:
+            at = wait_until("the first picture on the screen", found, 5, 0.1)
+        except DriveError:
+            at = None
+        shots.add("screen", screens[-1])
         log("%s: the %dx%d window picture found at %s" % (
             name, first_picture_on_x11.width, first_picture_on_x11.height, at))
         assert at is not None, "the game's first picture is not on %s's screen" % name
@@ -120,6 +142,32 @@ def key_event(trace, key, pressed):
     return m.end(), float(m.group(1))
 
 
+def taken(s, key, pressed):
+    """Where and when the game took the key, once its trace shows it."""
+    try:
+        return key_event(s.game.stderr(), key, pressed)
+    except DriveError:
+        return None
+
+
+TRACE_TIME = re.compile(r"^\[\s*([\d.]+)\]", re.M)
+
+
+def line_at(trace, ms):
+    """Where the first line of the trace at or past the game's time `ms`
+    starts, or -1."""
+    for m in TRACE_TIME.finditer(trace):
+        if float(m.group(1)) >= ms:
+            return m.start()
+    return -1
+
+
+def traced_past(s, ms):
+    """The game's trace, once it holds a line at or past its time `ms`."""
+    trace = s.game.stderr()
+    return trace if line_at(trace, ms) >= 0 else None
+
+
 @pytest.mark.parametrize("name", NAMES)
 def test_keys_play_a_game(binary, checks, name):
     """A whole game through the compositor's own input: F2 starts it; held
@@ -130,15 +178,17 @@ def test_keys_play_a_game(binary, checks, name):
         s.launch(binary)
         s.tap("F2")
         started = time.monotonic()
-        time.sleep(0.3)
+        wait_until("the game to take F2", lambda: taken(s, "F2", True), 5)
         s.hold("Left", 1)
-        time.sleep(1)
-        trace = s.game.stderr()
-        key_event(trace, "F2", True)  # the game took F2, or this raises
+        _, up_at = wait_until("the game to take Left's release", lambda: taken(s, "Left", False), 5)
+        # The second after the release by the game's own clock: its trace
+        # goes on at least with the clock's caption, once a second.
+        trace = wait_until("the game's trace a second past Left's release",
+                           lambda: traced_past(s, up_at + 1000), 5)
         left_down, _ = key_event(trace, "Left", True)
         left_up, _ = key_event(trace, "Left", False)
         turning = trace.count(".commit()", left_down, left_up)
-        still = trace.count(".commit()", left_up)
+        still = trace.count(".commit()", left_up, line_at(trace, up_at + 1000))
         log("%s: %d pictures presented while Left was held for 1 s, %d in the second after"
             % (name, turning, still))
         if not checks.check(turning >= 25, "held Left for 1 s: %d pictures presented, not one "

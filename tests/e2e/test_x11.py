@@ -10,7 +10,7 @@ import time
 import pytest
 from game_checks import check_picture, count_outlines, scale_check, shape, ship_points
 
-from spindart_drive.common import FIELD_H, FIELD_W, log, wait_until
+from spindart_drive.common import CYAN, FIELD_H, FIELD_W, RED, log, wait_until
 from spindart_drive.pictures import locate_field
 from spindart_drive.checks import check_display_lost
 from spindart_drive.x11 import X11Session
@@ -19,6 +19,32 @@ from spindart_drive.x11 import X11Session
 CTEST_TIMEOUT = 60
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+FRAME_S = 0.030  # the game's frame
+
+
+def wait_for_game(grab):
+    """The first picture `grab` gives with F2's game in it: the red target
+    and the cyan ship on the field."""
+    def shown():
+        img = grab()
+        return img if img.count(RED) and img.count(CYAN) else None
+    return wait_until("F2's game to show (the red target and the cyan ship)", shown, 5)
+
+
+def wait_for_ship_still(s, what, frames=3):
+    """Waits until the ship keeps one outline for `frames` frames: held,
+    it takes the next heading every frame. The outline."""
+    since = []  # (when, outline) of the reads since the outline last changed
+
+    def still():
+        outline = shape(ship_points(s.grab_field()))
+        now = time.monotonic()
+        if since and since[0][1] != outline:
+            since.clear()
+        since.append((now, outline))
+        return outline if now - since[0][0] >= frames * FRAME_S else None
+    return wait_until(what, still, 2, 0.01)
 
 
 def desktop_wm_class(app_id):
@@ -41,8 +67,7 @@ def test_play(binary, app_id, checks, shots):
         checks.check(expected in wm_class, "WM_CLASS is %s, the desktop entry wants %r"
                      % (wm_class, expected))
         s.tap("F2")
-        time.sleep(1)
-        img = shots.add("window", s.grab(win))
+        img = shots.add("window", wait_for_game(lambda: s.grab(win)))
         x, y, w, h = locate_field(img)
         checks.check((w, h) == (FIELD_W, FIELD_H), "the playfield is %dx%d, not 600x400" % (w, h))
         checks.check(y + h == img.height, "the playfield ends %d pixels above the window's "
@@ -54,13 +79,16 @@ def test_play(binary, app_id, checks, shots):
 
 def test_focus_loss(binary, checks, shots):
     """Left held while another window takes the focus and released there:
-    back in the game, the ship must not be turning any more."""
+    the ship stops turning as the game loses the keyboard, and back in the
+    game it must not be turning any more."""
     with X11Session() as s:
         win = s.launch(binary)
         s.tap("F2")
-        time.sleep(0.3)
-        s.keys([("down", "Left")], background=True).wait()
-        time.sleep(0.2)
+        wait_for_game(lambda: s.grab(win))
+        start = shape(ship_points(s.grab_field()))
+        s.keys([("down", "Left")])
+        wait_until("held Left to turn the ship",
+                   lambda: shape(ship_points(s.grab_field())) != start, 2)
         checks.check(count_outlines(s, shots, "held") > 1, "held Left did not turn the ship")
 
         other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "another window"], env=s.env,
@@ -68,11 +96,12 @@ def test_focus_loss(binary, checks, shots):
         try:
             wid = wait_until("the other window", lambda: s.find_window("Xmessage"), 10)
             s.focus_id(wid)
-            time.sleep(0.2)
-            s.keys([("up", "Left")])  # lands in the other window
-            time.sleep(0.2)
+            wait_for_ship_still(s, "the game to let go of Left as it lost the keyboard")
+            # Lands in the other window: xdotool ends only once the server
+            # has taken the key (closing its connection syncs), and the
+            # focus moves back only after that, and with --sync.
+            s.keys([("up", "Left")])
             s.focus(win)
-            time.sleep(0.2)
             n = count_outlines(s, shots, "refocused")
             checks.check(n == 1, "back in the game with Left released elsewhere, the ship still "
                          "turns (%d outlines in 10 frames)" % n)
@@ -102,8 +131,8 @@ def test_scale(binary, checks, shots, variable, scale):
     with X11Session(size="2048x1536") as s:
         win = s.launch(binary, {variable: "%g" % scale})
         s.tap("F2")
-        time.sleep(0.5)
-        scale_check(checks, shots, s.grab(win), scale, "%s=%g" % (variable, scale))
+        scale_check(checks, shots, wait_for_game(lambda: s.grab(win)), scale,
+                    "%s=%g" % (variable, scale))
         s.close_expecting_zero(checks, "at %s=%g" % (variable, scale))
     checks.assert_all()
 
