@@ -19,6 +19,13 @@ package=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
 export DEBIAN_FRONTEND=noninteractive
 
+# The virtual X server comes from the caller's PATH; without it nothing
+# can be played, and this check cannot say the program plays.
+xvfb_run=$(command -v xvfb-run) || {
+    echo "$0: xvfb-run is not on the PATH, so nothing can be played: apt-get install xvfb xauth" >&2
+    exit 1
+}
+
 installed() { dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; }
 
 if installed; then
@@ -47,11 +54,9 @@ echo "$program --version: $("$program" --version)"
 
 # Played for two seconds on a virtual X server: still running then means
 # every library and Qt's platform plugin came with the package's dependencies.
-if command -v xvfb-run >/dev/null; then
-    xvfb-run -a sh -c 'timeout 2 "$0" >/dev/null 2>&1; [ $? -eq 124 ]' "$program" || {
-        echo "$0: $program ended within 2 s on a virtual X server" >&2; exit 1; }
-    echo "$program played on a virtual X server until stopped"
-fi
+"$xvfb_run" -a sh -c 'timeout 2 "$0" >/dev/null 2>&1; [ $? -eq 124 ]' "$program" || {
+    echo "$0: $program ended within 2 s on a virtual X server" >&2; exit 1; }
+echo "$program played on a virtual X server until stopped"
 
 echo "== removing $package"
 apt-get purge -y -qq "$package" >/dev/null
