@@ -95,13 +95,15 @@ phase "apt-get update" in_root apt-get update -qq
 # apt's lists, cache and logs, and the copy of the previous state that dpkg
 # and debconf keep of their databases (*-old), whose present state is
 # compared. apt makes the file of its marks on its first install: the marks
-# are compared, not the file.
+# are compared, not the file. debconf keeps the scratch folder it makes
+# (tmp.ci) once it has run a package's configuration script.
 state() {
     (cd "$root" && find . \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp \
                               -o -path ./run -o -path ./var/lib/apt/lists -o -path ./var/cache/apt \
                               -o -path ./var/log -o -path './var/lib/dpkg/*-old' \
                               -o -path './var/cache/debconf/*-old' \
-                              -o -path ./var/lib/apt/extended_states \) -prune \
+                              -o -path ./var/lib/apt/extended_states \
+                              -o -path ./var/cache/debconf/tmp.ci \) -prune \
                          -o \( -type d -printf '%p d - %m %u:%g\n' \) \
                          -o -printf '%p %y %s %m %u:%g\n' |
         LC_ALL=C sort)
@@ -149,9 +151,23 @@ play() {
     chroot "$root" /usr/bin/env -i HOME=/tmp/player XDG_RUNTIME_DIR=/tmp/player/runtime \
         LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
         DISPLAY="$display" sh -c "exec $command" >"$work/game.log" 2>&1 &
-    local game=$! wid
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Spindart$' | head -n 1) || {
-        echo "$0: no Spindart window within 20 s" >&2; cat "$work/game.log" >&2; return 1; }
+    local game=$! wid= _ status
+    # Its window, or its end, within 20 s.
+    for _ in $(seq 200); do
+        wid=$(xdotool search --onlyvisible --name '^Spindart$' | head -n 1) && [ -n "$wid" ] && break
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || {
+        if kill -0 "$game" 2>/dev/null; then
+            echo "$0: no Spindart window within 20 s" >&2
+        else
+            wait "$game" && status=0 || status=$?
+            echo "$0: the game ended before its window showed, exit code $status" >&2
+        fi
+        cat "$work/game.log" >&2
+        return 1
+    }
     xdotool windowfocus --sync "$wid"
     # Two seconds from F2: thrust, turning left, then right; still up then.
     xdotool key F2 keydown space sleep 0.5 keydown Left sleep 0.5 keyup Left \
@@ -182,8 +198,12 @@ play() {
 }
 phase "the game played from its menu entry" play
 
+# What apt installed for the package alone goes with it, even where a
+# package of the base system recommends it (trixie's libc6 recommends
+# libidn2-0, which the Qt libraries bring in): apt would keep that one.
 purge() {
-    in_root apt-get purge --autoremove -y -qq "$package" >"$work/apt.log" 2>&1 || {
+    in_root apt-get purge --autoremove -y -qq -o APT::AutoRemove::RecommendsImportant=false \
+        -o APT::AutoRemove::SuggestsImportant=false "$package" >"$work/apt.log" 2>&1 || {
         cat "$work/apt.log" >&2; echo "$0: apt did not purge $package" >&2; exit 1; }
 }
 phase "apt-get purge --autoremove $package" purge
