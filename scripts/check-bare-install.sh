@@ -147,6 +147,7 @@ export DISPLAY=$display
 play() {
     # The player's home and runtime folder are under /tmp: what the game
     # keeps there is the player's, not the package's.
+    rm -rf "$root/tmp/player"
     mkdir -p -m 0700 "$root/tmp/player/runtime"
     chroot "$root" /usr/bin/env -i HOME=/tmp/player XDG_RUNTIME_DIR=/tmp/player/runtime \
         LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
