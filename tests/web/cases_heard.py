@@ -203,6 +203,10 @@ class heard(PageCase):
         start = r.mark()
         r.xdotool("key", "F2")
         self.engine.wait_for("document.getElementById('N03').textContent == '29'", timeout=5)
+        # A target taken: the new score is said as it changes.
+        self.engine.js("_probe_target_on_ship()")
+        score = self.engine.wait_for("JSON.parse(UTF8ToString(_probe_state())).score", timeout=5)
+        r.wait_said("Your Score: %d" % score, start, timeout=30)
         self.engine.js("_probe_set_time_left(1); _probe_tick_second()")
         score = self.state()["score"]
         said = r.wait_said("OK push button.", start, timeout=60)
