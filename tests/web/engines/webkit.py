@@ -67,8 +67,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
         "located": "WebKitWebDriver finds no element by its role and name",
-        "workers": "under its driver, WebKitGTK's service worker now and then kept nothing and"
-                   " never took over (2.52, once in three Debian 13 runs); Chromium and Firefox"
+        "workers": "under its driver, WebKitGTK's service worker at times keeps nothing and"
+                   " never takes over; Chromium and Firefox"
                    " prove the page offline",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
@@ -76,9 +76,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
                         " processor",
         "screen_reader": "the screen reader is heard over Firefox, the browser of Debian's"
                          " desktops",
-        "audit": "axe-core's 550 kB script goes in through the driver's eval, and WebKitGTK's"
-                 " page crashed under it once in a whole run (2.50); Chromium and Firefox run"
-                 " the audit",
+        "audit": "axe-core's 550 kB script goes in through the driver's eval, under which"
+                 " WebKitGTK's page at times crashes; Chromium and Firefox run the audit",
     }
 
     def start(self, scale=1, workers=True):
