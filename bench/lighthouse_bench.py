@@ -3,7 +3,8 @@
 a phone (Lighthouse's default: slow 4G and a CPU four times slower, both
 simulated, 412 x 823 at a ratio of 1.75) and a desktop (--preset=desktop),
 RUNS times each in turn, the page served as a static host serves it (the
-content policy of scripts/serve_web.py, text and code gzipped).
+content policy of scripts/serve_web.py, text and code gzipped:
+scripts/spindart_drive/webserver.py).
 
     lighthouse_bench.py SITE [--runs N] [--lighthouse FOLDER]
 
@@ -16,20 +17,17 @@ audit the page. Lighthouse is what scripts/install-lighthouse.sh installs;
 its reports stay in a temporary folder, printed at the end."""
 
 import argparse
-import functools
-import http.server
 import json
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
-import serve_web  # noqa: E402
+from spindart_drive.webserver import Site  # noqa: E402
 
 VERSION = "12.2.3"
 RUNS = 3
@@ -55,18 +53,6 @@ METRIC_ROWS = [
     ("speed-index", "speed index (ms)", None, None, None),
 ]
 TOP = 5
-
-
-class QuietHandler(serve_web.CompressingHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
 
 def audit(cli, url, form, path):
@@ -230,7 +216,8 @@ def main():
                  % (sys.argv[0], args.lighthouse))
     chrome = subprocess.run([CHROME, "--version"], capture_output=True, text=True).stdout.strip()
     out = tempfile.mkdtemp(prefix="spindart-lighthouse-")
-    server, url = serve(os.path.abspath(args.site))
+    server = Site(os.path.abspath(args.site), gzip=True)
+    url = server.url
     load = os.getloadavg()[0]
     start = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     reports = {form: [] for form in FORMS}
@@ -242,8 +229,7 @@ def main():
                 if report:
                     reports[form].append(report)
     finally:
-        server.shutdown()
-        server.server_close()
+        server.close()
     reports = {form: r for form, r in reports.items() if r}
     if not reports:
         print("Lighthouse audited no run; the reports, if any, are in " + out)

@@ -32,9 +32,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
-import chromium  # noqa: E402
-import engines  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+from spindart_drive import bidi, devtools, webserver  # noqa: E402
+from spindart_drive.common import wait_until  # noqa: E402
 
 RUNS = int(os.environ.get("SPINDART_BENCH_RUNS", "5"))
 PLAY_SECONDS = 4
@@ -113,7 +113,7 @@ def measure(url, probe, play=True):
     """A first visit in a fresh browser, then a second in a new tab of it;
     between them, unless play is off, the CPU and memory of a few seconds'
     play."""
-    browser = chromium.Browser(extra_flags=["--disable-features=SpareRendererForSitePerProcess"])
+    browser = devtools.Browser(extra_flags=["--disable-features=SpareRendererForSitePerProcess"])
     try:
         page = browser.page()
         page.open(url, width=800, height=600, before_load=probe)
@@ -142,13 +142,16 @@ def measure(url, probe, play=True):
 
 def measure_firefox(site, probe):
     """CPU per frame of the site's page in a fresh headless Firefox ESR, the
-    browser tests' client (a new profile each time; the Site puts the tests'
-    error recorder, then the probe, before the page's scripts)."""
-    browser = engines.load("firefox")(site)
+    browser tests' client (a new profile each time; the Site puts the probe
+    before the page's scripts)."""
+    site.prelude = probe
+    browser = bidi.Firefox()
     browser.start()
     try:
-        browser.open(width=800, height=600, before_load=probe)
-        browser.wait_for("window.first_frame !== undefined", timeout=20)
+        browser.set_viewport(800, 600)
+        browser.navigate(site.url)
+        wait_until("Firefox's first frame", lambda: browser.js("window.first_frame !== undefined"),
+                   20)
         time.sleep(FIREFOX_SETTLE_SECONDS)
         pids = process_tree(browser.pid())
         frames0, cpu0 = browser.js("window.frames_shown"), cpu_seconds(pids)
@@ -179,7 +182,7 @@ def weight_kb(site, names):
 
 def first_frames(site, yardstick, before):
     """The --first-frames table: medians of RUNS rounds of the three pages."""
-    servers = {name: chromium.Site(folder) for name, folder in
+    servers = {name: webserver.Site(folder, policy=False) for name, folder in
                (("game", site), ("before", before), ("yardstick", yardstick))}
     try:
         runs = alternate(lambda url, probe: measure(url, probe, play=False),
@@ -211,9 +214,9 @@ def main():
         return first_frames(site, yardstick, os.path.abspath(sys.argv[4]))
     bare = tempfile.mkdtemp(prefix="spindart-bare-")
     shutil.copy(os.path.join(HERE, "web_bare.html"), os.path.join(bare, "index.html"))
-    servers = {name: chromium.Site(folder)
+    servers = {name: webserver.Site(folder, policy=False)
                for name, folder in (("game", site), ("yardstick", yardstick), ("bare", bare))}
-    game_site, bare_site = engines.Site(site, policy=False), engines.Site(bare, policy=False)
+    game_site, bare_site = (webserver.Site(folder, policy=False) for folder in (site, bare))
     try:
         runs = alternate(measure, {"game": (servers["game"].url, GAME_PROBE),
                                    "yardstick": (servers["yardstick"].url, ""),

@@ -1,7 +1,9 @@
-"""What every part of the driver shares: the game's geometry and colours,
-the log, the error that ends a run, and waiting for things."""
+"""What every part of the driver, the browser tests and the benchmarks
+share: the game's geometry and colours, the log, the error that ends a run,
+waiting for things, and ending the programs started."""
 
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -56,13 +58,50 @@ def run(cmd, env=None, timeout=15, check=True):
     return p.stdout
 
 
-def wait_until(what, predicate, timeout, interval=0.05):
-    """Polls `predicate` until it gives something true, which it returns."""
+class WaitTimedOut(DriveError, TimeoutError):
+    """What was waited for did not come in time. A TimeoutError too, so a
+    caller that waits on a browser or a socket catches both alike."""
+
+
+def wait_until(what, predicate, timeout, interval=0.05, gone=None):
+    """Polls `predicate` until it gives something true, which it returns;
+    WaitTimedOut after `timeout` seconds, naming `what` and the last value
+    seen. `gone`, a process: its end ends the wait at once, with its exit
+    code in the message, rather than at the deadline."""
     end = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
+        if gone is not None and gone.poll() is not None:
+            raise WaitTimedOut("%s ended (exit %s) while waiting for %s"
+                               % (_name(gone), describe_exit(gone.returncode), what))
         if time.monotonic() > end:
-            raise DriveError("timed out after %g s waiting for %s" % (timeout, what))
+            last = "" if value is None or value is False else " (last: %r)" % (value,)
+            raise WaitTimedOut("timed out after %g s waiting for %s%s" % (timeout, what, last))
         time.sleep(interval)
+
+
+def _name(process):
+    args = process.args
+    return str(args[0] if isinstance(args, (list, tuple)) else args)
+
+
+def stop(process, grace=10):
+    """Ends a program this run started: asked first (SIGTERM), killed
+    after grace seconds."""
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def free_port():
+    """A TCP port on 127.0.0.1 that nothing listens on now, for a program
+    that must be told its port (a server that picks its own is better)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]

@@ -3,10 +3,8 @@ and keys sent with xdotool."""
 
 import os
 import re
-import select
 import signal
 import subprocess
-import time
 
 from Xlib import X
 from Xlib import display as xdisplay
@@ -16,62 +14,7 @@ from Xlib.protocol import event as xevent
 from .common import DriveError, log, run
 from .pictures import Image
 from .sessions import Session, Window
-
-
-class Xvfb:
-    """A private X server. Xvfb picks a free display number itself and
-    writes it to -displayfd once it accepts clients: no guessing, and no
-    race with anyone else starting one."""
-
-    def __init__(self, work, size="1024x768"):
-        self.work, self.size = work, size
-        self.proc, self.display = None, None
-
-    def start(self):
-        r, w = os.pipe()
-        log_file = open(os.path.join(self.work, "xvfb.log"), "ab")
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", self.size + "x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=log_file, stderr=log_file)
-        os.close(w)
-        log_file.close()
-        got = b""
-        end = time.monotonic() + 15
-        try:
-            while not got.endswith(b"\n"):
-                ready, _, _ = select.select([r], [], [], max(0.0, end - time.monotonic()))
-                chunk = os.read(r, 32) if ready else b""
-                if not chunk:
-                    raise DriveError("Xvfb did not start:\n" + self.log_text())
-                got += chunk
-        finally:
-            os.close(r)
-        self.display = ":" + got.decode().strip()
-        return self.display
-
-    def log_text(self):
-        with open(os.path.join(self.work, "xvfb.log"), errors="replace") as f:
-            return f.read()
-
-    def stop(self, sig=signal.SIGTERM):
-        if not self.proc:
-            return
-        if self.proc.poll() is None:
-            self.proc.send_signal(sig)
-        self.proc.wait()
-        # A killed server leaves its lock and socket behind: ours to remove.
-        n = self.display[1:]
-        lock = "/tmp/.X%s-lock" % n
-        try:
-            with open(lock) as f:
-                if f.read().strip() == str(self.proc.pid):
-                    os.unlink(lock)
-                    if os.path.exists("/tmp/.X11-unix/X" + n):
-                        os.unlink("/tmp/.X11-unix/X" + n)
-        except FileNotFoundError:
-            pass
-        self.proc = None
+from .xvfb import Xvfb
 
 
 class XConnection:

@@ -14,8 +14,10 @@ import threading
 import time
 import tty
 
+from spindart_drive.common import wait_until
+from spindart_drive.xvfb import Xvfb
+
 import page_case
-from engines.webkit import Xvfb
 from page_case import PageCase
 
 # What Orca sends to speech, as its debug log shows it: "SPEECH OUTPUT:
@@ -37,7 +39,8 @@ class ScreenReader:
 
     def _start(self):
         work = self.work
-        self.x = Xvfb("1400x900")
+        self.x = Xvfb(work, "1400x900")
+        self.x.start()
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
         # Speech Dispatcher speaks with eSpeak NG into libao's null driver:
@@ -105,7 +108,7 @@ class ScreenReader:
             except subprocess.TimeoutExpired:
                 self.bus.kill()
         if self.x:
-            self.x.close()
+            self.x.stop()
         if getattr(self, "copier", None):
             os.close(self.slave)  # the copy reads to the end, then stops
             self.copier.join(10)
@@ -127,11 +130,10 @@ class ScreenReader:
     def wait_said(self, phrase, start, timeout=30):
         """Everything said from `start` once `phrase` has been, and a
         moment more for what follows it."""
-        deadline = time.monotonic() + timeout
-        while phrase not in self.said(start):
-            if time.monotonic() > deadline:
-                raise TimeoutError("Orca did not say %r; it said %r" % (phrase, self.said(start)))
-            time.sleep(0.2)
+        try:
+            wait_until("Orca to say %r" % phrase, lambda: phrase in self.said(start), timeout, 0.2)
+        except TimeoutError:
+            raise TimeoutError("Orca did not say %r; it said %r" % (phrase, self.said(start)))
         time.sleep(2)
         return self.said(start)
 
@@ -201,6 +203,10 @@ class heard(PageCase):
         start = r.mark()
         r.xdotool("key", "F2")
         self.engine.wait_for("document.getElementById('N03').textContent == '29'", timeout=5)
+        # A target taken: the new score is said as it changes.
+        self.engine.js("_probe_target_on_ship()")
+        score = self.engine.wait_for("JSON.parse(UTF8ToString(_probe_state())).score", timeout=5)
+        r.wait_said("Your Score: %d" % score, start, timeout=30)
         self.engine.js("_probe_set_time_left(1); _probe_tick_second()")
         score = self.state()["score"]
         said = r.wait_said("OK push button.", start, timeout=60)

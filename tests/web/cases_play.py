@@ -295,7 +295,8 @@ class virtual_time(PageCase):
 
 
 class hidden_tab(PageCase):
-    """The browser's own hiding: another tab in front, then the page frozen."""
+    """The browser's own hiding: another tab in front, then the page frozen;
+    back in front, the game resumes at its pace with nothing made up."""
 
     needs = ("lifecycle",)
 
@@ -323,7 +324,16 @@ class hidden_tab(PageCase):
         self.assertLessEqual(self.frames() - frozen_at, 1)
         other_page.close()
         browser.activate(browser.targets()[-1]["id"])
-        resumed = self.frames()
+        self.engine.wait_for("!document.hidden")
+        # Back in front, the game goes on at its pace: the frames due in
+        # the time the page's own clock shows, give or take a step or two.
+        count = "[window.puts, performance.now()]"
+        resumed, since = self.engine.js(count)
         time.sleep(0.3)
-        self.assertLessEqual(self.frames() - resumed, 0.3 * 1000 / FRAME_MS + 2)
+        frames, now = self.engine.js(count)
+        due = (now - since) / FRAME_MS
+        self.assertLessEqual(frames - resumed, 0.3 * 1000 / FRAME_MS + 2)
+        self.assertGreaterEqual(frames - resumed, due - 2,
+                                "%d frames in %.0f ms back in front" % (frames - resumed,
+                                                                        now - since))
         self.assertTrue(self.start_greyed())

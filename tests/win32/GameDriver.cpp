@@ -5,7 +5,9 @@
 //   spindart_drive SCENARIO spindart.exe MenuProbe.dll
 //
 // Prints one line a check ("ok", "FAIL" or "SKIP" with the reason) and
-// exits 1 when any check failed.
+// exits 1 when any check failed. A scenario is a function written
+// SCENARIO(name) { ... } at the start of a line: the driver runs it by its
+// name, and CMake reads those lines to make windows.e2e.NAME of each.
 #include "win32/XInputPads.h"
 
 #include <windows.h>
@@ -30,6 +32,23 @@ using TClock = std::chrono::steady_clock;
 constexpr int kFieldW = 600, kFieldH = 400;
 constexpr std::uint32_t kAqua = 0x00FFFF, kRed = 0xFF0000, kBlack = 0;
 constexpr ULONG_PTR kMenuReport = 0x5350;
+
+// Every scenario by its name; SCENARIO(name) defines one and enters it.
+using TScenario = void (*)(const std::wstring &exe, const std::wstring &dll);
+std::map<std::wstring, TScenario> &scenarios()
+{
+    static std::map<std::wstring, TScenario> all;
+    return all;
+}
+
+struct TEntered {
+    TEntered(const wchar_t *name, TScenario run) { scenarios()[name] = run; }
+};
+
+#define SCENARIO(name)                                                      \
+    void name##Scenario(const std::wstring &exe, const std::wstring &dll); \
+    const TEntered name##Entered{L"" #name, name##Scenario};               \
+    void name##Scenario(const std::wstring &exe, const std::wstring &dll)
 const wchar_t *const kCaptions[] = {L"&Start(F2)", L"    Your Score:", L"0", L"    Hi Score:",
                                     L"0", L"    Time:", L"30"};
 enum { New1, YourScore1, N01, HiScore1, N02, Time1, N03 };
@@ -433,7 +452,7 @@ bool bringForward(HWND window)
 
 // The window before and at the start of a game, steering, F2 dead in a
 // game, and closing it in the middle.
-void windowScenario(const std::wstring &exe, const std::wstring &dll)
+SCENARIO(window)
 {
     TGame game(exe, dll);
     check(game.Started(), "the window of class Spindart shows");
@@ -618,7 +637,7 @@ void keyOnBox(HWND box, UINT vk)
 
 // Three games at once, each ending differently: Enter on the box and then a
 // second start; Esc; and closing the window while the box is up.
-void gamesScenario(const std::wstring &exe, const std::wstring &dll)
+SCENARIO(games)
 {
     TGame enter(exe, dll), esc(exe, dll), closing(exe, dll);
     if (!enter.Started() || !esc.Started() || !closing.Started()) {
@@ -699,7 +718,7 @@ void gamesScenario(const std::wstring &exe, const std::wstring &dll)
 }
 
 // A held key let go in another window: back in the game, no turning.
-void focusScenario(const std::wstring &exe, const std::wstring &dll)
+SCENARIO(focus)
 {
     TGame game(exe, dll);
     if (!startPlaying(game))
@@ -725,7 +744,7 @@ void focusScenario(const std::wstring &exe, const std::wstring &dll)
 }
 
 // Alt+F4, and Windows ending the session, in the middle of a game.
-void closingScenario(const std::wstring &exe, const std::wstring &dll)
+SCENARIO(closing)
 {
     {
         TGame game(exe, dll);
@@ -753,7 +772,7 @@ void closingScenario(const std::wstring &exe, const std::wstring &dll)
 
 // At 192 DPI, twice the usual: a 1200 x 800 client area of whole 2 x 2
 // blocks, the window still centred.
-void scaleScenario(const std::wstring &exe, const std::wstring &dll)
+SCENARIO(scale)
 {
     // What the prefix's setting came to, as a DPI-aware program sees it.
     SetProcessDPIAware();
@@ -789,22 +808,26 @@ void scaleScenario(const std::wstring &exe, const std::wstring &dll)
 
 int wmain(int argc, wchar_t *argv[])
 {
+    std::wstring names;
+    for (const auto &[name, run] : scenarios())
+        names += (names.empty() ? L"" : L" ") + name;
+    // What CMake read from this file: a scenario it missed would never run.
+    if (names != SPINDART_SCENARIOS) {
+        std::fwprintf(stderr, L"FAIL: the driver has the scenarios \"%ls\", CTest runs \"%ls\":"
+                              L" each is SCENARIO(name) at the start of a line\n",
+                      names.c_str(), SPINDART_SCENARIOS);
+        return 1;
+    }
     if (argc != 4) {
-        std::fputs("usage: spindart_drive window|games|focus|closing|scale spindart.exe MenuProbe.dll\n", stderr);
+        std::fwprintf(stderr, L"usage: spindart_drive SCENARIO spindart.exe MenuProbe.dll\n"
+                              L"scenarios: %ls\n", names.c_str());
         return 2;
     }
     const std::wstring scenario = argv[1], exe = argv[2], dll = argv[3];
     driverWindow();
-    const std::map<std::wstring, void (*)(const std::wstring &, const std::wstring &)> scenarios{
-        {L"window", windowScenario},
-        {L"games", gamesScenario},
-        {L"focus", focusScenario},
-        {L"closing", closingScenario},
-        {L"scale", scaleScenario},
-    };
-    const auto run = scenarios.find(scenario);
-    if (run == scenarios.end()) {
-        std::fputs("unknown scenario\n", stderr);
+    const auto run = scenarios().find(scenario);
+    if (run == scenarios().end()) {
+        std::fwprintf(stderr, L"unknown scenario; the scenarios: %ls\n", names.c_str());
         return 2;
     }
     run->second(exe, dll);

@@ -1,7 +1,8 @@
 """The browsers the page's tests run in, each through a small client of its
 own behind one interface, so that a case is written once for all of them:
 
-    chromium   headless Chromium over the DevTools protocol (../chromium.py)
+    chromium   headless Chromium over the DevTools protocol
+               (scripts/spindart_drive/devtools.py)
     firefox    headless Firefox ESR over WebDriver BiDi
     webkit     WebKitGTK's MiniBrowser through WebKitWebDriver, on an Xvfb
 
@@ -17,19 +18,17 @@ asks with `require(what)`, which skips it there with the reason."""
 
 import importlib
 import json
-import os
-import time
 import unittest
 
-import chromium
-import serve_web  # beside chromium's, on the path it puts scripts/ on
+from spindart_drive import webserver
+from spindart_drive.common import wait_until
 
 NAMES = ("chromium", "firefox", "webkit")
 
+PRELUDE_PATH = webserver.PRELUDE_PATH
 # First in every page the tests' Site serves: what the page throws, rejects
 # without a handler, fails to load or writes with console.error, kept where
 # any engine can read it (WebKitGTK's driver offers no console at all).
-PRELUDE_PATH = "/.tests/prelude.js"
 RECORDER = """(() => {
     const seen = window.spindartErrors = [];
     // WebKit's stacks leave the message out.
@@ -70,59 +69,33 @@ def load(name):
     return importlib.import_module("engines." + name).Engine
 
 
-class Site(chromium.Site):
-    """The page folder served as a static host would, but every HTML page
-    gets the prelude as its first script: the error recorder, then
-    `before_load`, the script the test wants run before the page's own. So
-    it runs the same way in every engine, hooks or none. With `policy`,
-    every answer carries the strict content policy and the headers that
-    `make run-web` sends (scripts/serve_web.py), and the page must keep to
-    them: a violation is an error of the page's."""
+class Site(webserver.Site):
+    """The page folder served as `make run-web` serves it (webserver.Site),
+    but every HTML page gets the prelude as its first script: the error
+    recorder, then `before_load`, the script the test wants run before the
+    page's own. So it runs the same way in every engine, hooks or none.
+    With `policy`, every answer carries the strict content policy and the
+    headers that `make run-web` sends, and the page must keep to them: a
+    violation is an error of the page's."""
 
     def __init__(self, folder, policy=True, driver_evals=False):
         self.before_load = ""
         # Every request answered: its path and status.
         self.requests = []
-        self.headers = dict(serve_web.HEADERS) if policy else {}
+        headers = dict(webserver.HEADERS) if policy else {}
         if policy and driver_evals:
             # The driver's own way into the page is eval: allowed for it,
             # which the page itself never needs.
-            self.headers["Content-Security-Policy"] = serve_web.POLICY.replace(
+            headers["Content-Security-Policy"] = webserver.POLICY.replace(
                 "'wasm-unsafe-eval'", "'wasm-unsafe-eval' 'unsafe-eval'")
-        super().__init__(folder)
+        super().__init__(folder, headers=headers, prelude=RECORDER)
 
-    class Handler(chromium.Site.Handler):
+    def prelude_script(self):
+        return RECORDER + (self.before_load or "")
+
+    class Handler(webserver.Site.Handler):
         def log_request(self, code="-", size="-"):
             self.server.site.requests.append((self.path, int(code) if isinstance(code, int) else code))
-
-        def end_headers(self):
-            for name, value in self.server.site.headers.items():
-                self.send_header(name, value)
-            super().end_headers()
-
-        def do_GET(self):
-            path = self.path.split("?", 1)[0]
-            if path == PRELUDE_PATH:
-                return self._answer((RECORDER + (self.server.site.before_load or "")).encode(),
-                                    "text/javascript")
-            file = self.translate_path(path)
-            if os.path.isdir(file):
-                file = os.path.join(file, "index.html")
-            if file.endswith(".html") and os.path.isfile(file):
-                with open(file, encoding="utf-8") as f:
-                    html = f.read()
-                at = html.index("<head>") + len("<head>")
-                html = html[:at] + '<script src="%s"></script>' % PRELUDE_PATH + html[at:]
-                return self._answer(html.encode(), "text/html; charset=utf-8")
-            return super().do_GET()
-
-        def _answer(self, body, kind):
-            self.send_response(200)
-            self.send_header("Content-Type", kind)
-            self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-store")
-            self.end_headers()
-            self.wfile.write(body)
 
 
 class Engine:
@@ -208,19 +181,15 @@ class Engine:
         raise NotImplementedError
 
     def wait_for(self, expression, timeout=20, interval=0.02):
-        """The expression's value once it is true; TimeoutError if it is
+        """The expression's value once it is true; a TimeoutError
+        (common.WaitTimedOut) naming the engine and the expression if it is
         not within timeout seconds."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def look():
             try:
-                value = self.js(expression)
+                return self.js(expression)
             except self.lost_answer:
-                value = None  # asked again: a look is the same the next time
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError("%s: %s" % (self.name, expression))
-            time.sleep(interval)
+                return None  # asked again: a look is the same the next time
+        return wait_until("%s: %s" % (self.name, expression), look, timeout, interval)
 
     # The keyboard: keys by their KeyboardEvent.key ("ArrowLeft",
     # "ArrowRight", " ", "F2", "Enter", "Escape", "Tab"), modifiers by name

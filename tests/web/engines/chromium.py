@@ -1,12 +1,12 @@
 """Headless Chromium, through the DevTools client the bench uses too
-(../chromium.py). Everything the cases ask can be done here, and more:
+(scripts/spindart_drive/devtools.py). Everything the cases ask can be done here, and more:
 virtual time and a tab hidden or frozen by the browser itself, through
 `page` and `browser`."""
 
 import json
 import os
 
-import chromium
+from spindart_drive import devtools
 
 import engines
 
@@ -26,7 +26,7 @@ class Engine(engines.Engine):
         # Without: the page opened as a file, which has no workers; its
         # program may then be read as a file too, as a player would allow.
         self.from_files = not workers
-        self.browser = chromium.Browser(
+        self.browser = devtools.Browser(
             extra_flags=[] if workers else ["--allow-file-access-from-files"],
             width=1400, height=900)
         self.page = self.browser.page()

@@ -11,17 +11,16 @@ import glob
 import io
 import json
 import os
-import select
 import shutil
 import subprocess
 import tempfile
-import time
 import urllib.error
 import urllib.request
 
-import chromium
+from spindart_drive.common import free_port, stop, wait_until
+from spindart_drive.xvfb import Xvfb
+
 import engines
-from chromium import free_port
 
 DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
 
@@ -41,7 +40,7 @@ Promise.resolve().then(() => (0, eval)(arguments[0]))
 
 class LostAnswer(RuntimeError):
     """WebKitWebDriver now and then answers "Could not parse script result"
-    for a script that ran (seen once in a while as the page's box opened)."""
+    for a script that ran, as the page's box opens."""
 
 
 def minibrowser():
@@ -50,34 +49,6 @@ def minibrowser():
             if os.access(path, os.X_OK):
                 return path
     raise RuntimeError("no WebKitGTK MiniBrowser in " + ", ".join(MINIBROWSERS))
-
-
-class Xvfb:
-    """A private X server, its display number its own choice (-displayfd)."""
-
-    def __init__(self, size="3000x2000"):
-        r, w = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", size + "x24", "-nolisten", "tcp"],
-            pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(w)
-        got = b""
-        deadline = time.monotonic() + 15
-        try:
-            while not got.endswith(b"\n"):
-                ready, _, _ = select.select([r], [], [], max(0.0, deadline - time.monotonic()))
-                chunk = os.read(r, 16) if ready else b""
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                got += chunk
-        finally:
-            os.close(r)
-        self.display = ":" + got.decode().strip()
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait()
 
 
 class Engine(engines.WebDriverInput, engines.Engine):
@@ -96,8 +67,8 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
         "located": "WebKitWebDriver finds no element by its role and name",
-        "workers": "under its driver, WebKitGTK's service worker now and then kept nothing and"
-                   " never took over (2.52, once in three Debian 13 runs); Chromium and Firefox"
+        "workers": "under its driver, WebKitGTK's service worker at times keeps nothing and"
+                   " never takes over; Chromium and Firefox"
                    " prove the page offline",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
@@ -105,14 +76,14 @@ class Engine(engines.WebDriverInput, engines.Engine):
                         " processor",
         "screen_reader": "the screen reader is heard over Firefox, the browser of Debian's"
                          " desktops",
-        "audit": "axe-core's 550 kB script goes in through the driver's eval, and WebKitGTK's"
-                 " page crashed under it once in a whole run (2.50); Chromium and Firefox run"
-                 " the audit",
+        "audit": "axe-core's 550 kB script goes in through the driver's eval, under which"
+                 " WebKitGTK's page at times crashes; Chromium and Firefox run the audit",
     }
 
     def start(self, scale=1, workers=True):
         if not hasattr(self, "x"):
-            self.x = Xvfb()
+            self.x = Xvfb(size="3000x2000")
+            self.x.start()
             # Its own runtime folder, as a session would give it (root's CI
             # has none), and only the private X server to show on.
             self.runtime = tempfile.mkdtemp(prefix="spindart-webkit-")
@@ -123,15 +94,13 @@ class Engine(engines.WebDriverInput, engines.Engine):
         env.pop("WAYLAND_DISPLAY", None)
         self.driver = subprocess.Popen([DRIVER, "--port=%d" % self.port], env=env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while True:
+
+        def answers():
             try:
-                self.call("GET", "/status")
-                break
+                return self.call("GET", "/status") is not None
             except (OSError, urllib.error.URLError):
-                if time.monotonic() > deadline or self.driver.poll() is not None:
-                    raise RuntimeError("WebKitWebDriver did not start")
-                time.sleep(0.02)
+                return False
+        wait_until("WebKitWebDriver's /status", answers, 20, 0.02, gone=self.driver)
         options = {"binary": minibrowser(), "args": ["--automation"]}
         self.session = "/session/%s" % self.call("POST", "/session", {
             "capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})["sessionId"]
@@ -141,7 +110,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
         try:
             self.stop_browser()
         finally:
-            self.x.close()
+            self.x.stop()
             shutil.rmtree(self.runtime, ignore_errors=True)
 
     def stop_browser(self):
@@ -149,7 +118,7 @@ class Engine(engines.WebDriverInput, engines.Engine):
             self.call("DELETE", self.session)
         except (OSError, urllib.error.URLError, RuntimeError):
             pass
-        chromium.stop(self.driver)
+        stop(self.driver)
 
     def call(self, method, path, body=None):
         request = urllib.request.Request(

@@ -1,18 +1,15 @@
-"""Headless Chromium over the DevTools protocol, with nothing but the standard
-library and python3-websocket: a static server for a page folder, the browser,
-and one page to drive. Shared by the browser tests and the browser bench."""
+"""Headless Chromium over the DevTools protocol, with nothing but the
+standard library and python3-websocket: the browser and one page to drive,
+and the numbered-message socket that Firefox's WebDriver BiDi speaks too.
+The browser tests' chromium engine and the browser benchmarks drive it."""
 
 import base64
-import functools
-import http.server
 import io
 import json
 import os
 import queue
 import shutil
-import socket
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -20,8 +17,7 @@ import urllib.request
 
 import websocket
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-import serve_web  # noqa: E402  the types and headers make run-web serves the page with
+from .common import WaitTimedOut, stop, wait_until
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -36,42 +32,6 @@ FLAGS = [
 ]
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **serve_web.TYPES}
-
-    def log_message(self, *args):
-        pass
-
-
-class Site:
-    """The folder on 127.0.0.1 at a free port, as any static host serves it."""
-
-    Handler = _QuietHandler
-
-    def __init__(self, folder):
-        self.folder = folder
-        self._serve(0)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-
-    def _serve(self, port):
-        handler = functools.partial(self.Handler, directory=self.folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        self.server.site = self
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-    def go_offline(self):
-        """Nothing answers at the site's address: the network is gone."""
-        self.close()
-
-    def go_online(self):
-        """The site answers again, at the same address (the same origin)."""
-        self._serve(int(self.url.rsplit(":", 1)[1].strip("/")))
-
-
 class Browser:
     def __init__(self, extra_flags=(), width=800, height=600):
         self.profile = tempfile.mkdtemp(prefix="spindart-chromium-")
@@ -81,12 +41,14 @@ class Browser:
              "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.monotonic() + 20
-        while not _read(port_file).count("\n"):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise RuntimeError("chromium did not start")
-            time.sleep(0.05)
-        self.port = int(_read(port_file).split()[0])
+        try:
+            # Its first line, the port, is whole once the second is written.
+            self.port = int(wait_until("chromium's DevToolsActivePort",
+                                       lambda: _lines(port_file)[1:] and _lines(port_file)[0],
+                                       20, gone=self.process))
+        except WaitTimedOut:
+            self.close()
+            raise
 
     def targets(self):
         with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port) as r:
@@ -179,14 +141,7 @@ class Page:
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=20, interval=0.02):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.js(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError(expression)
-            time.sleep(interval)
+        return wait_until(expression, lambda: self.js(expression), timeout, interval)
 
     def open(self, url, scale=None, width=800, height=600, before_load=None):
         self.send("Page.enable")
@@ -316,26 +271,9 @@ KEYS = {
 }
 
 
-def stop(process, grace=10):
-    """Ends a browser or its driver: asked first, killed after grace
-    seconds."""
-    process.terminate()
-    try:
-        process.wait(grace)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
-def _read(path):
+def _lines(path):
     try:
         with open(path) as f:
-            return f.read()
+            return f.read().splitlines(keepends=True)
     except FileNotFoundError:
-        return ""
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+        return []
