@@ -122,6 +122,14 @@ in_root() {
         ${CI:+CI=$CI} SPINDART_PASS="$SPINDART_PASS" DEBIAN_FRONTEND=noninteractive "$@"
 }
 
+# The root is a cache, made again from nothing should it break, so dpkg
+# need not sync every file it unpacks (most of a large install's time on a
+# busy disk), and man-db need not index the manual pages after each install.
+mkdir -p "$root/etc/dpkg/dpkg.cfg.d"
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/spindart-unsafe-io"
+echo 'man-db man-db/auto-update boolean false' | in_root debconf-set-selections
+rm -f "$root/var/lib/man-db/auto-update"
+
 # What a desktop has that minbase does not.
 if ! in_root dpkg-query -W git make ca-certificates >/dev/null 2>&1; then
     say "adding git, make and ca-certificates"

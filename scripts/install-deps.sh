@@ -8,7 +8,11 @@
 #   scripts/install-deps.sh --web      only what the browser's build, tests
 #                                      and bench need
 #   scripts/install-deps.sh --root     only what makes a Debian root
-#                                      (make debian13-root)
+#                                      (scripts/ci root-tools)
+#   scripts/install-deps.sh --lighthouse   npm, for Lighthouse's own install
+#                                      (scripts/install-lighthouse.sh, in
+#                                      make bench-web), unless a node of
+#                                      another source brings its own
 set -euo pipefail
 
 windows=(
@@ -88,7 +92,7 @@ packages=(
     # does not build the same twice
     desktop-file-utils appstream dpkg-dev file lintian gettext librsvg2-bin devscripts
     diffoscope-minimal
-    # make test-debian13: a Debian 13 root to run the suite in
+    # CI's second pass: a Debian 13 root to run the suite in
     debootstrap
     # make windows
     "${windows[@]}"
@@ -101,6 +105,11 @@ elif [ "${1:-}" = --web ]; then
     packages=("${web_packages[@]}")
 elif [ "${1:-}" = --root ]; then
     packages=(debootstrap)
+elif [ "${1:-}" = --lighthouse ]; then
+    # Debian's npm brings some four hundred packages of its own, which
+    # nothing but the bench's audit needs: it is not among "everything".
+    packages=()
+    command -v npm >/dev/null || packages=(npm)
 fi
 
 missing=()
@@ -121,7 +130,7 @@ fi
 # What Debian does not package, from the npm registry, checked against its
 # pinned integrity and kept in ~/.cache/spindart/npm (the page's
 # accessibility audit in the browser tests: axe-core).
-if [ "${1:-}" != windows ] && [ "${1:-}" != --root ]; then
+if [ "${1:-}" = "" ] || [ "${1:-}" = --web ]; then
     here=$(cd "$(dirname "$0")" && pwd)
     grep -v '^#' "$here/npm-pins" | while read -r name version integrity; do
         [ -n "$name" ] && /usr/bin/python3 "$here/npm-fetch.py" "$name" "$version" "$integrity" >/dev/null

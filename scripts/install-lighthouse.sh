@@ -5,14 +5,15 @@
 #   scripts/install-lighthouse.sh
 #
 # Debian packages no Lighthouse, and it is a node program of about 150
-# packages, so it comes from the npm registry through npm itself (Debian's
-# npm, on node 20), into ~/.cache/spindart/lighthouse-VERSION
+# packages, so it comes from the npm registry through npm itself (Debian's:
+# scripts/install-deps.sh --lighthouse), into ~/.cache/spindart/lighthouse-VERSION
 # (SPINDART_LIGHTHOUSE sets another folder). scripts/lighthouse/ holds its
 # package.json and the lock file with every package's version and
 # integrity, so `npm ci` installs the same tree each time: Lighthouse's own
-# ranges would otherwise let a later axe-core or trace reader in. The
-# packages' install scripts are not run: Lighthouse needs none, and drives
-# the Chromium it is given. The install goes to a folder beside it first and
+# ranges would otherwise let a later axe-core or trace reader in. Its
+# axe-core is the version the browser tests pin (scripts/npm-pins), so the
+# page is audited by one set of rules. The packages' install scripts are
+# not run: Lighthouse needs none, and drives the Chromium it is given. The install goes to a folder beside it first and
 # is moved in place whole, so a run cut short leaves nothing half made; a
 # changed lock file installs again.
 set -euo pipefail

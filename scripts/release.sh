@@ -8,15 +8,16 @@
 #                                     ("uncommitted" for a changed tree)
 #
 # release reuses a download whose folder was built from this very commit
-# (make test builds them all) and runs the download's own make target for
-# any other. It refuses a tree with uncommitted changes: every file in DIST
-# must come from the commit it names.
+# (make test builds them all) and runs the download's own make verb for
+# any other. The Debian package is the one of the release this machine runs
+# (/etc/os-release) and, from the Debian 13 root (scripts/ci root-path),
+# Debian 13's when this machine runs another. It refuses a tree with
+# uncommitted changes: every file in DIST must come from the commit it names.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-version=$(sed -n 's/^project(Spindart VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "$0: no version in CMakeLists.txt" >&2; exit 1; }
+version=$(scripts/version)
 
 clean_tree() { [ -z "$(git status --porcelain)" ]; }
 commit() { git rev-parse HEAD; }
@@ -69,10 +70,18 @@ release() {
     echo "== Spindart $version from $(commit)"
     tarball "$dist"
 
-    take build-release "spindart_${version}~deb12u1_amd64.deb" -- package
-    local root=${DEBIAN13_ROOT:-$HOME/.cache/spindart/debian13-root}
-    take "$root/src/spindart/build-release" "spindart_${version}~deb13u1_amd64.deb" \
-        -- debian13-package "DEBIAN13_ROOT=$root"
+    # As cmake/Packaging.cmake names the package: ~debNu1 for Debian N.
+    local release arch
+    release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+    arch=$(dpkg --print-architecture)
+    case $release in
+        debian:[0-9]*) take build-release "spindart_${version}~deb${release#debian:}u1_$arch.deb" -- package ;;
+        *) take build-release "spindart_${version}_$arch.deb" -- package ;;
+    esac
+    if [ "$release" != debian:13 ]; then
+        take "$(scripts/ci root-path)/src/spindart/build-release" \
+            "spindart_${version}~deb13u1_$arch.deb" -- debian13-package
+    fi
     take build-windows-release "spindart-$version-windows-x64.zip" \
         "spindart-$version-windows-x64-setup.exe" -- windows-package
     take build-web-release "spindart-$version-web.zip" -- web-package

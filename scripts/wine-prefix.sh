@@ -88,8 +88,9 @@ up)
     . "$wine_dir/env"
     if [ ! -e "$WINEPREFIX/.spindart-ready" ]; then
         start=$SECONDS
-        # Once more from nothing if a step fails (it has, once in many
-        # runs, without a word), saying which and what Wine said.
+        # A step of making a prefix can fail without a word from Wine, and
+        # a second making from nothing then succeeds: say which step failed
+        # and what Wine said, and try once more.
         for try in 1 2; do
             make_prefix && break
             echo "$0: making the Wine prefix failed at: $failed; Wine said:" >&2
