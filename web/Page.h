@@ -1,4 +1,5 @@
-// The page's side of the window: each function is one call into the DOM.
+// The page's side of the window: each function is one call into the DOM
+// (web/page/spindart-page.js).
 // Elements are named by their id in index.html, which is the form
 // description: the bar with its seven items, the canvas, the box, and the
 // buttons a touch screen shows.

@@ -50,6 +50,7 @@ RELAY = """(() => {
             viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
             form: rect("Form1"), field: rect("fg"),
             canvas: canvas ? [canvas.width, canvas.height] : null,
+            face: canvas ? getComputedStyle(canvas).backgroundColor : null,
             errors: (window.spindartErrors || []).splice(0)}}, "*");
     };
     setInterval(report, 50);
@@ -133,7 +134,21 @@ class FrameCase(PageCase):
         self.site.before_load = RELAY
         self.engine.js("scrollTo(0, %d)" % (ABOVE - 100))
         # The program up, its keys' handlers with it, before any key.
-        return self.report("r.running && r.viewport && r.form", timeout=20)
+        report = self.report("r.running && r.viewport && r.form", timeout=20)
+        # And the game in view, as a player sees it before touching it: a
+        # browser may not draw a frame that loaded out of view (Chromium
+        # does not draw another site's) until a while after it is scrolled
+        # to, and until then takes a finger or a click there for the host's.
+        self.wait_shown(report)
+        # The host's window in front, as a player's is when they click in
+        # it: Chromium gives a click into a page without its focus to the
+        # page first, and may leave the frame without it (the keys then go
+        # to the host). Headless Firefox and WebKit never report a focused
+        # window, and take a click in one as it is.
+        self.click_at((10, 10))
+        if self.engine.name == "chromium":
+            self.engine.wait_for("document.hasFocus()", timeout=3)
+        return report
 
     def report(self, condition="r", timeout=5):
         """The frame's first report sent from now on in which `condition`
@@ -142,6 +157,31 @@ class FrameCase(PageCase):
         return self.engine.wait_for("(() => { const r = window.frameReport;"
                                     " return r && r.seq > %d && (%s) && r; })()"
                                     % (seq, condition), timeout=timeout)
+
+    def wait_shown(self, report, timeout=5):
+        """Waits until the host's screen shows the game's field where the
+        frame is: before a game, the face colour behind a clear canvas."""
+        (left, top), (right, bottom) = self.field_point(report, 0, 0), self.field_point(report, 1, 1)
+        deadline = time.monotonic() + timeout
+        while True:
+            field = self.engine.screenshot().convert("RGB").crop(
+                (round(left), round(top), round(right), round(bottom)))
+            face = sum(1 for pixel in field.getdata() if "rgb(%d, %d, %d)" % pixel == report["face"])
+            if face * 2 > field.width * field.height:
+                return
+            if time.monotonic() > deadline:
+                raise TimeoutError("the game's field not on the host's screen %d s after it"
+                                   " was scrolled to" % timeout)
+            time.sleep(0.05)
+
+    def click_into_frame(self, point):
+        """A click on the game, and the keys are the frame's once the
+        browser has moved the focus into it. The frame's own page takes the
+        focus first and tells the browser after: a key sent at once may
+        still go to the host, where no player's key could be that soon."""
+        self.click_at(point)
+        self.engine.wait_for("document.activeElement === document.getElementById('game')",
+                             timeout=3)
 
     def host_scroll(self):
         return self.engine.js("[scrollX, scrollY]")
@@ -192,7 +232,7 @@ class frame(FrameCase):
                 self.assertFalse(self.report()["started"], name + ": F2 before a click")
 
                 # A click on the field, and the keys are the game's.
-                self.click_at(self.field_point(report))
+                self.click_into_frame(self.field_point(report))
                 p.press("F2")
                 report = self.report("r.started", timeout=3)
                 self.assertEqual(self.host_scroll(), scrolled, name)
@@ -208,12 +248,12 @@ class frame(FrameCase):
                 # A click outside: the keys are the host's again (and the
                 # ship no longer turns); a click on the field gives them back.
                 self.click_at((10, 10))
-                time.sleep(0.1)
+                p.wait_for("document.activeElement !== document.getElementById('game')", timeout=3)
                 heading = self.report()["state"]["heading"]
                 self.hold("ArrowLeft", 0.3)
                 self.assertEqual(self.report()["state"]["heading"], heading,
                                  name + ": keys reached the game after a click outside")
-                self.click_at(self.field_point(report))
+                self.click_into_frame(self.field_point(report))
                 self.hold("ArrowLeft", 0.3)
                 self.assertNotEqual(self.report()["state"]["heading"], heading,
                                     name + ": keys not given back by a click on the field")
@@ -270,18 +310,10 @@ class zip_in_a_folder(FrameCase):
         self.addCleanup(site.close)
         self.allow_framing(site)
         report = self.open_host(640, 480, src=site.url.rstrip("/") + self.FOLDER)
-        # It plays there (keys after a click are the frame case's to prove:
-        # here a click that Chromium has not yet routed to a frame still
-        # loading its worker is tried again).
-        for attempt in range(3):
-            self.click_at(self.field_point(report))
-            self.engine.press("F2")
-            try:
-                self.report("r.started", timeout=3)
-                break
-            except TimeoutError:
-                if attempt == 2:
-                    raise
+        # It plays there.
+        self.click_into_frame(self.field_point(report))
+        self.engine.press("F2")
+        self.report("r.started", timeout=3)
         self.report("r.time !== '30'", timeout=5)
         time.sleep(1)  # the worker, where the browser lets a frame have one, fetches its files
         own = [(path, status) for path, status in site.requests

@@ -39,8 +39,16 @@ function fitWindow(room, ratio, bar, field = {width: 600, height: 400}) {
     return {scale: 1, width: steps * across, height: steps * down, shrunk: true};
 }
 
+// Where the box goes, in CSS pixels: centred over the field, on whole
+// pixels, and never past the viewport's left or top edge, where a box wider
+// or taller than a small frame would have its title and its OK cut off.
+function boxPlace(field, box) {
+    return {left: Math.max(0, Math.round(field.left + (field.width - box.width) / 2)),
+            top: Math.max(0, Math.round(field.top + (field.height - box.height) / 2))};
+}
+
 if (typeof module !== "undefined")
-    module.exports = {fitWindow};
+    module.exports = {fitWindow, boxPlace};
 
 if (typeof document !== "undefined") {
     window.SpindartLayout = (() => {
@@ -96,9 +104,10 @@ if (typeof document !== "undefined") {
             const box = byId("Box");
             if (!box || !box.open)
                 return;
-            const field = canvas.getBoundingClientRect();
-            box.style.left = Math.max(0, Math.round(field.left + (field.width - box.offsetWidth) / 2)) + "px";
-            box.style.top = Math.max(0, Math.round(field.top + (field.height - box.offsetHeight) / 2)) + "px";
+            const at = boxPlace(canvas.getBoundingClientRect(),
+                                {width: box.offsetWidth, height: box.offsetHeight});
+            box.style.left = at.left + "px";
+            box.style.top = at.top + "px";
         };
 
         // The window sized and centred in its room; the stage is the
