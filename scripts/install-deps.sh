@@ -43,12 +43,12 @@ esac
 # JavaScript tools need node's acorn), node to run the suites, the three
 # browser engines the page is played in (Chromium and Firefox ESR, both
 # spoken to over a WebSocket, and WebKitGTK through its WebDriver on a
-# headless X server), a Japanese font for the box, Pillow to read
-# screenshots, and librsvg to draw the page's large icons.
+# headless X server), pytest to run the cases, a Japanese font for the
+# box, Pillow to read screenshots, and librsvg to draw the page's large icons.
 web_packages=(
     cmake ninja-build make ccache googletest emscripten nodejs node-acorn
     chromium firefox-esr "$webkit_driver" xvfb xauth
-    python3 python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
+    python3 python3-pytest python3-websocket python3-pil fonts-ipafont-gothic librsvg2-bin
     # the page heard through Debian's screen reader over Firefox: Orca, a
     # voice for it (eSpeak NG through Speech Dispatcher, into libao's null
     # driver), its AT-SPI bus in a D-Bus session of its own, and a real

@@ -36,7 +36,9 @@ def repo(tmp_path):
     committed; build folders ignored as in the real tree."""
     root = tmp_path / "spindart"
     (root / "scripts").mkdir(parents=True)
-    shutil.copy(SCRIPT, root / "scripts" / "release.sh")
+    # release.sh reads the version and the root's folder through these two.
+    for script in ("release.sh", "version", "ci"):
+        shutil.copy(os.path.join(os.path.dirname(SCRIPT), script), root / "scripts" / script)
     (root / "CMakeLists.txt").write_text("project(Spindart VERSION %s\n        LANGUAGES CXX)\n"
                                          % VERSION)
     (root / "game").mkdir()
