@@ -96,8 +96,21 @@ void TForm1::New1Click()
 
 void TForm1::Timer1Timer()
 {
+    phase_.Stepped(TStepPhase::TClock::now());
     const TFrameResult shown = StepFrame(state, *random_, *this);
+    lastShown_ = shown;
     DrawFrame(state, shown, *bg, *fg);
+}
+
+bool TForm1::RefreshBetweenSteps(TRefreshClock::TClock::time_point at)
+{
+    // Until this game's first step, the field keeps the last game's picture.
+    if (!Timer1->Enabled() || !lastShown_)
+        return false;
+    const auto before = fg->Presentations();
+    DrawBetweenSteps(state, *lastShown_, phase_.Fraction(at), *bg, *fg);
+    fg->Present();
+    return fg->Presentations() != before;
 }
 
 void TForm1::Timer2Timer()
@@ -124,6 +137,16 @@ void TForm1::SetCaption(TStatusItem item, std::string_view text)
 void TForm1::SetEnabled(TSwitch what, bool enabled)
 {
     SetPartEnabled(*this, what, enabled);
+    if (what != TSwitch::Timer1)
+        return;
+    // The refreshes draw while the steps run, and a new game starts its
+    // phase afresh from its own first step.
+    // A step's own picture goes out with the next refresh, never later;
+    // the last one of a game at once, under the end-of-game box.
+    phase_.Stopped();
+    lastShown_.reset();
+    refresh_.SetRunning(enabled);
+    fg->HoldPresenting(enabled);
 }
 
 void TForm1::ShowMessage(std::u16string_view text)
