@@ -102,6 +102,11 @@ bool TRefreshClock::eventFilter(QObject *watched, QEvent *event)
     if (watched == watched_ && event->type() == QEvent::UpdateRequest && running_) {
         // A window not shown draws nothing, and looks again a refresh later.
         askForNext(shown() && onRefresh_(TClock::now()));
+        // Taken here: the widget window would repaint the whole window for
+        // it, menu bar and all, every refresh. The playfield has painted
+        // what changed already, and widgets ask for their own paints with
+        // update requests of their own, sent to the widget.
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
