@@ -69,17 +69,21 @@ def read_pictures(s, seconds):
     pictures, reads = [], 0
     with XConnection(s.xvfb.display) as xc:
         window = xc.d.create_resource_object("window", s.win.handle)
-        last = None
+        last, last_data = None, None
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             before = time.monotonic()
             data = window.get_image(x, fy, w, FIELD_H, X.ZPixmap, 0xFFFFFFFF).data
             after = time.monotonic()
             reads += 1
-            rows = cyan_rows(data, w)
-            if rows and rows != last:
-                pictures.append(((before + after) / 2, circular_mean(rows)))
-                last = rows
+            # Looked into only when it changed: the reader's own CPU time is
+            # taken from the game and the server on a busy machine.
+            if data != last_data:
+                last_data = data
+                rows = cyan_rows(data, w)
+                if rows and rows != last:
+                    pictures.append(((before + after) / 2, circular_mean(rows)))
+                    last = rows
             time.sleep(max(0.0, before + READ_EVERY_S - time.monotonic()))
     return pictures, reads
 
