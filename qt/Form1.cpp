@@ -139,10 +139,10 @@ void TForm1::SetEnabled(TSwitch what, bool enabled)
     SetPartEnabled(*this, what, enabled);
     if (what != TSwitch::Timer1)
         return;
-    // The refreshes draw while the steps run, and a new game starts its
-    // phase afresh from its own first step.
-    // A step's own picture goes out with the next refresh, never later;
-    // the last one of a game at once, under the end-of-game box.
+    // The refreshes draw while the steps run, and a new game takes its
+    // phase afresh from its own first step. A step's own picture goes out
+    // with the next refresh; the last one of a game at once, before the
+    // end-of-game box.
     phase_.Stopped();
     lastShown_.reset();
     refresh_.SetRunning(enabled);
