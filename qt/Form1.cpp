@@ -140,13 +140,15 @@ void TForm1::SetEnabled(TSwitch what, bool enabled)
     if (what != TSwitch::Timer1)
         return;
     // The refreshes draw while the steps run, and a new game takes its
-    // phase afresh from its own first step. A step's own picture goes out
-    // with the next refresh; the last one of a game at once, before the
-    // end-of-game box.
+    // phase afresh from its own first step. On X11 a picture shows the
+    // moment it arrives, so a step's own waits for the next refresh (the
+    // last one of a game goes at once, before the end-of-game box); a
+    // Wayland compositor shows the latest one at each refresh by itself,
+    // so there it goes at once, as before.
     phase_.Stopped();
     lastShown_.reset();
     refresh_.SetRunning(enabled);
-    fg->HoldPresenting(enabled);
+    fg->HoldPresenting(enabled && !refresh_.OnFrameCallbacks());
 }
 
 void TForm1::ShowMessage(std::u16string_view text)
