@@ -245,6 +245,7 @@ void TImage::changed()
 {
     if (isVisible()) {
         shownWhole_ = true;
+        ++presentations_;
         update();
     }
 }
@@ -256,6 +257,7 @@ void TImage::changed(const QRegion &pictureRegion)
     if (!shownWhole_) {
         // Until now the screen showed the face colour, not the picture.
         shownWhole_ = true;
+        ++presentations_;
         repaint();
         return;
     }
@@ -269,8 +271,32 @@ void TImage::changed(const QRegion &pictureRegion)
         for (const QRect &r : pictureRegion)
             area += ToWidget(r);
     }
+    if (holding_) {
+        waiting_ += area;
+        return;
+    }
     // Painted now, from the frame's own tick: a posted update would cost the
     // event loop another pass for every frame.
+    ++presentations_;
+    repaint(area);
+}
+
+void TImage::HoldPresenting(bool hold)
+{
+    holding_ = hold;
+    if (!hold)
+        Present();
+}
+
+void TImage::Present()
+{
+    if (waiting_.isEmpty())
+        return;
+    const QRegion area = waiting_;
+    waiting_ = QRegion();
+    if (!isVisible())
+        return;
+    ++presentations_;
     repaint(area);
 }
 

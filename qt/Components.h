@@ -91,9 +91,10 @@ private:
 // the face colour.
 // Nothing behind it needs erasing.
 //
-// A whole-picture copy into it repaints only the picture pixels it changed;
-// every other drawing, the first picture, an expose or a change of scale
-// repaints it whole.
+// A whole-picture copy into it repaints only the picture pixels it changed,
+// at once or, while presenting is held, at the next Present; every other
+// drawing, the first picture, an expose or a change of scale repaints it
+// whole.
 class TImage : public QWidget, public TPicture {
     Q_OBJECT
 public:
@@ -101,6 +102,13 @@ public:
     TCanvas &Canvas() override;
     bool HasPicture() const { return picture_.has_value(); }
     const QImage &Picture() const { return *picture_; }
+    // How many times it has put pixels on the screen.
+    std::uint64_t Presentations() const { return presentations_; }
+    // While held, what a copy changes waits for Present to reach the
+    // screen, so that a display clock shows one picture a refresh; letting
+    // go presents what waits.
+    void HoldPresenting(bool hold);
+    void Present();
 
     // The logical size that holds a picture of pictureSize at that ratio.
     static QSize SizeFor(QSize pictureSize, qreal devicePixelRatio);
@@ -125,6 +133,9 @@ private:
     std::optional<QRgb> plain_;
     QRegion ink_;
     TImageCanvas canvas_{*this};
+    std::uint64_t presentations_ = 0;
+    bool holding_ = false;
+    QRegion waiting_;  // widget area changed and not yet presented
     bool shownWhole_ = false;  // the screen shows the picture, not the face colour
     qreal sizedFor_ = 0;       // the device pixel ratio the size was set for
 };

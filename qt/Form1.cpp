@@ -96,8 +96,21 @@ void TForm1::New1Click()
 
 void TForm1::Timer1Timer()
 {
+    phase_.Stepped(TStepPhase::TClock::now());
     const TFrameResult shown = StepFrame(state, *random_, *this);
+    lastShown_ = shown;
     DrawFrame(state, shown, *bg, *fg);
+}
+
+bool TForm1::RefreshBetweenSteps(TRefreshClock::TClock::time_point at)
+{
+    // Until this game's first step, the field keeps the last game's picture.
+    if (!Timer1->Enabled() || !lastShown_)
+        return false;
+    const auto before = fg->Presentations();
+    DrawBetweenSteps(state, *lastShown_, phase_.Fraction(at), *bg, *fg);
+    fg->Present();
+    return fg->Presentations() != before;
 }
 
 void TForm1::Timer2Timer()
@@ -124,6 +137,18 @@ void TForm1::SetCaption(TStatusItem item, std::string_view text)
 void TForm1::SetEnabled(TSwitch what, bool enabled)
 {
     SetPartEnabled(*this, what, enabled);
+    if (what != TSwitch::Timer1)
+        return;
+    // The refreshes draw while the steps run, and a new game takes its
+    // phase afresh from its own first step. On X11 a picture shows the
+    // moment it arrives, so a step's own waits for the next refresh (the
+    // last one of a game goes at once, before the end-of-game box); a
+    // Wayland compositor shows the latest one at each refresh by itself,
+    // so there it goes at once, as before.
+    phase_.Stopped();
+    lastShown_.reset();
+    refresh_.SetRunning(enabled);
+    fg->HoldPresenting(enabled && !refresh_.OnFrameCallbacks());
 }
 
 void TForm1::ShowMessage(std::u16string_view text)

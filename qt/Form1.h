@@ -3,17 +3,21 @@
 #pragma once
 
 #include "game/DisplayEffects.h"
+#include "game/FrameStep.h"
 #include "game/GameState.h"
 #include "game/KeyHolders.h"
 #include "game/RandomSource.h"
+#include "midend/BetweenSteps.h"
 #include "midend/Controls.h"
 #include "qt/Accessibility.h"
 #include "qt/Components.h"
+#include "qt/RefreshClock.h"
 
 #include <QMainWindow>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TGamepad;
 
@@ -54,6 +58,10 @@ public:
     void FormKeyUp(std::uint16_t &Key, Qt::KeyboardModifiers Shift);
     void New1Click();
     void Timer2Timer();
+    // Once a refresh of the screen while a game runs: the picture between
+    // the last step and the next, for the refresh at `at`. Paints only;
+    // true if the screen changed.
+    bool RefreshBetweenSteps(TRefreshClock::TClock::time_point at);
 
     // What the rules do to the screen.
     void SetCaption(TStatusItem item, std::string_view text) override;
@@ -68,6 +76,7 @@ public:
     TControls &Controls() { return controls_; }
     bool MessageOpen() const { return controls_.BoxOpen(); }
     TGamepad &Gamepad() { return *gamepad_; }
+    TRefreshClock &Refresh() { return refresh_; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -88,5 +97,9 @@ private:
     TControls controls_{keys_, *this};
     bool shown_ = false;
     bool closeAfterMessage_ = false;
+    // The last step of this game: when it ran, and the target it drew.
+    TStepPhase phase_;
+    std::optional<TFrameResult> lastShown_;
+    TRefreshClock refresh_{*this, [this](auto at) { return RefreshBetweenSteps(at); }};
     std::unique_ptr<TGamepad> gamepad_;  // last: goes first, while the keys are still here
 };

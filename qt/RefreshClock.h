@@ -1,0 +1,57 @@
+// The screen's refresh as a clock to draw on. The rules step on their own
+// timer (Timer1, every 30 ms); this one only paints, once a refresh, the
+// picture between two steps.
+//
+// On Wayland it is the compositor's frame callbacks, through
+// QWindow::requestUpdate: the next refresh is asked for once a picture has
+// gone out, and a window the compositor does not show gets none. On X11,
+// where requestUpdate is a plain 5 ms timer, it is a timer at the screen's
+// refresh rate (QScreen::refreshRate), on whole periods of its own start;
+// each picture is drawn for its period's start, so a tick the event loop
+// runs a little late still shows the ship where that refresh wants it.
+// Neither draws in a window that is not shown.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+class TRefreshClock : public QObject {
+    Q_OBJECT
+public:
+    using TClock = std::chrono::steady_clock;
+    // onRefresh draws the picture for the given time, that of the refresh
+    // it is for, and says whether it put anything on the screen.
+    using TOnRefresh = std::function<bool(TClock::time_point)>;
+    TRefreshClock(QWidget &window, TOnRefresh onRefresh, QObject *parent = nullptr);
+
+    // Refreshes come only while running: no game, no drawing.
+    void SetRunning(bool running);
+    bool Running() const { return running_; }
+    bool OnFrameCallbacks() const { return frameCallbacks_; }
+    // The period the timer keeps to, where there is one.
+    std::chrono::nanoseconds Period() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool shown() const;
+    void tick();
+    void askForNext(bool presented);
+    void scheduleTick();
+
+    QWidget &window_;
+    TOnRefresh onRefresh_;
+    const bool frameCallbacks_;
+    QPointer<QWindow> watched_;
+    QTimer timer_;
+    bool running_ = false;
+    TClock::time_point start_;
+};
