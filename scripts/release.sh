@@ -10,7 +10,7 @@
 # release reuses a download whose folder was built from this very commit
 # (make test builds them all) and runs the download's own make verb for
 # any other. The Debian package is the one of the release this machine runs
-# (/etc/os-release) and, from the Debian 13 root (scripts/ci root-path),
+# (/etc/os-release, or the file OS_RELEASE names) and, from the Debian 13 root (scripts/ci root-path),
 # Debian 13's when this machine runs another. It refuses a tree with
 # uncommitted changes: every file in DIST must come from the commit it names.
 set -euo pipefail
@@ -72,7 +72,7 @@ release() {
 
     # As cmake/Packaging.cmake names the package: ~debNu1 for Debian N.
     local release arch
-    release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+    release=$(. "${OS_RELEASE:-/etc/os-release}" && echo "${ID:-}:${VERSION_ID:-}")
     arch=$(dpkg --print-architecture)
     case $release in
         debian:[0-9]*) take build-release "spindart_${version}~deb${release#debian:}u1_$arch.deb" -- package ;;

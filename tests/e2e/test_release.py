@@ -15,13 +15,20 @@ CTEST_GROUP_BY = "file"
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                       "release.sh")
 VERSION = "9.8.7"
-# Each download's folder and the files release takes from it.
+# Each download's folder and the files release takes from it, on a Debian
+# 12 machine: its own package, and Debian 13's from the root beside it.
 DOWNLOADS = {
     "build-release": ["spindart_9.8.7~deb12u1_amd64.deb"],
     "debian13/src/spindart/build-release": ["spindart_9.8.7~deb13u1_amd64.deb"],
     "build-windows-release": ["spindart-9.8.7-windows-x64.zip",
                               "spindart-9.8.7-windows-x64-setup.exe"],
     "build-web-release": ["spindart-9.8.7-web.zip"],
+}
+# On Debian 13 its own package is the Debian 13 one, and no root is asked.
+DOWNLOADS_ON_13 = {
+    "build-release": ["spindart_9.8.7~deb13u1_amd64.deb"],
+    "build-windows-release": DOWNLOADS["build-windows-release"],
+    "build-web-release": DOWNLOADS["build-web-release"],
 }
 
 
@@ -86,33 +93,39 @@ def test_release_refuses_uncommitted_changes(repo, change):
     assert not (repo / "dist").exists()
 
 
-def fake_downloads(repo, built_from):
-    for folder, files in DOWNLOADS.items():
+def fake_downloads(repo, built_from, downloads=DOWNLOADS):
+    for folder, files in downloads.items():
         (repo / folder).mkdir(parents=True)
         (repo / folder / "built-from").write_text(built_from + "\n")
         for f in files:
             (repo / folder / f).write_text("the contents of %s\n" % f)
 
 
-def failing_make(tmp_path):
-    """A make on the PATH that leaves a note and fails: release must not call it."""
+def failing_make(tmp_path, debian="12"):
+    """A make on the PATH that leaves a note and fails: release must not call
+    it. The machine is the Debian release named, whatever this one runs."""
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
     (bin_dir / "make").write_text('#!/bin/sh\necho "make $*" >>"%s"\nexit 1\n'
                                   % (tmp_path / "make-called"))
     (bin_dir / "make").chmod(0o755)
+    os_release = tmp_path / "os-release"
+    os_release.write_text('ID=debian\nVERSION_ID="%s"\n' % debian)
     return {"PATH": "%s:%s" % (bin_dir, os.environ["PATH"]),
-            "DEBIAN13_ROOT": str(tmp_path / "spindart" / "debian13")}
+            "DEBIAN13_ROOT": str(tmp_path / "spindart" / "debian13"),
+            "OS_RELEASE": str(os_release)}
 
 
-def test_release_takes_what_this_commit_built(repo, tmp_path):
-    fake_downloads(repo, git(repo, "rev-parse", "HEAD"))
-    p = release(repo, "release", "dist", env=failing_make(tmp_path))
+@pytest.mark.parametrize("debian, downloads", [("12", DOWNLOADS), ("13", DOWNLOADS_ON_13)],
+                         ids=["on-debian-12", "on-debian-13"])
+def test_release_takes_what_this_commit_built(repo, tmp_path, debian, downloads):
+    fake_downloads(repo, git(repo, "rev-parse", "HEAD"), downloads)
+    p = release(repo, "release", "dist", env=failing_make(tmp_path, debian))
     assert p.returncode == 0, p.stdout + p.stderr
     assert not (tmp_path / "make-called").exists()
     listed = sorted(f.name for f in (repo / "dist").iterdir())
     expected = sorted(["spindart-%s.tar.xz" % VERSION, "SHA256SUMS"]
-                      + [f for files in DOWNLOADS.values() for f in files])
+                      + [f for files in downloads.values() for f in files])
     assert listed == expected
     check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=repo / "dist",
                            capture_output=True, text=True)
