@@ -520,7 +520,11 @@ SCENARIO(window)
     check(countOf(play, kBlack) > kFieldW * kFieldH / 2 && countOf(play, kRed) > 100 &&
               countOf(play, kAqua) > 100,
           "the field is black with a red target and a cyan ship");
-    check(game.Caption(N01) == L"0" && game.Caption(N02) == L"0", "the score and best score read 0");
+    // The ship stands still, so it can take a target only if the first one
+    // was placed within its reach, which a random place now and then is.
+    const std::wstring score = game.Caption(N01);
+    check((score == L"0" || score == L"1") && game.Caption(N02) == L"0",
+          "the score reads 0 (1 if the first target fell on the ship), the best score 0");
 
     check(outlinesOver(game, 6) == 1, "with no key held the ship does not turn");
     game.Key(VK_LEFT, true);
