@@ -7,6 +7,8 @@
 # development package, so a library missing from Depends shows only here.
 #
 #   scripts/check-bare-install.sh SUITE DEB
+#   scripts/check-bare-install.sh --prepare SUITE   only makes the root, so
+#                                    that CI can make it beside the builds
 #
 # SUITE is the release the package is for: bookworm or trixie. The root is
 # made the first time from the machine's Debian mirror
@@ -17,12 +19,17 @@
 # the root sees the server's socket folder only, so it gets no X package
 # of its own. Needs root.
 set -euo pipefail
-usage() { echo "usage: $0 bookworm|trixie DEB" >&2; exit 2; }
+usage() { echo "usage: $0 bookworm|trixie DEB | --prepare bookworm|trixie" >&2; exit 2; }
 [ $# -eq 2 ] || usage
+prepare=false
+if [ "$1" = --prepare ]; then
+    prepare=true
+    shift
+    set -- "$1" ""
+fi
 suite=$1
 case $suite in bookworm | trixie) ;; *) usage ;; esac
-[ -f "$2" ] || { echo "$0: no package $2" >&2; exit 2; }
-deb=$(realpath "$2")
+$prepare || [ -f "$2" ] || { echo "$0: no package $2" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "$0: needs root (debootstrap, mount, chroot)" >&2; exit 2; }
 for tool in debootstrap Xvfb xdotool import; do
     command -v "$tool" >/dev/null || {
@@ -33,8 +40,6 @@ root=$(realpath -m "${SPINDART_BARE_ROOT:-$HOME/.cache/spindart/bare-$suite}")
 archives=$root.archives
 mirror=$("$here/scripts/debian-root.sh" --print-mirror)  # it says why when there is none
 no_mirror="no Debian mirror"
-package=$(dpkg-deb -f "$deb" Package)
-version=$(dpkg-deb -f "$deb" Version)
 
 say() { echo "== bare $suite: $*" >&2; }
 export SPINDART_PASS=${SPINDART_PASS:-bare-$suite}
@@ -82,6 +87,10 @@ if [ -e "$root/.spindart-root-ready" ] && ! packages | cmp -s - "$made"; then
 fi
 phase "the root (made once, then reused)" make_root
 [ -f "$made" ] || packages >"$made"
+$prepare && exit 0
+deb=$(realpath "$2")
+package=$(dpkg-deb -f "$deb" Package)
+version=$(dpkg-deb -f "$deb" Version)
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount_system
 mkdir -p "$archives/partial"
