@@ -78,13 +78,16 @@ if (typeof document !== "undefined") {
         const showsTouch = () => root.classList.contains("touch");
         const upright = () => window.innerHeight > window.innerWidth;
 
-        // A whole CSS pixel at or after x that is also a whole screen pixel,
-        // so what starts there is not blended with its neighbours.
-        const onScreenPixel = (x) => {
-            let c = Math.max(0, Math.round(x));
-            for (let i = 0; i < 8 && Math.abs(c * ratio() - Math.round(c * ratio())) > 1e-6; i++)
-                c++;
-            return c;
+        // The whole CSS pixel nearest x that is also a whole screen pixel,
+        // so what starts there is not blended with its neighbours, and that
+        // keeps what starts there between low and high, where one does.
+        const onScreenPixel = (x, low, high) => {
+            const whole = (c) => Math.abs(c * ratio() - Math.round(c * ratio())) < 1e-6;
+            for (let d = 0; d < 8; d++)
+                for (const c of [Math.round(x) - d, Math.round(x) + d])
+                    if (c >= low && c <= high && whole(c))
+                        return c;
+            return Math.max(0, Math.round(low));
         };
 
         // Where the window may go, in CSS pixels: the viewport less the touch
@@ -137,8 +140,10 @@ if (typeof document !== "undefined") {
             canvas.style.height = fitted.height + "px";
             bar.style.height = barHeight(fitted.width) + "px";
             const height = bar.offsetHeight + fitted.height;
-            form.style.left = onScreenPixel(space.left + Math.max(0, (space.width - fitted.width) / 2)) + "px";
-            form.style.top = onScreenPixel(space.top + Math.max(0, (space.height - height) / 2)) + "px";
+            form.style.left = onScreenPixel(space.left + Math.max(0, (space.width - fitted.width) / 2),
+                                            space.left, space.left + space.width - fitted.width) + "px";
+            form.style.top = onScreenPixel(space.top + Math.max(0, (space.height - height) / 2),
+                                           space.top, space.top + space.height - height) + "px";
             stage.style.width = window.innerWidth + "px";
             stage.style.height = window.innerHeight + "px";
             placeBox();
