@@ -13,8 +13,9 @@ Prints medians of a few runs and the ratios: the time from navigation to
 the first frame, on a first visit and on a second from the worker's cache
 (against the yardstick; against the bare page for reference), CPU per frame
 (every process of the browser, from /proc) and the renderer's memory (PSS)
-while playing, against the bare page; the page's weight (gzip -9); in
-Firefox ESR, CPU per frame only.
+while playing, against the bare page, and CPU per frame again on a full HD
+screen at twice its pixels; the page's weight (gzip -9); in Firefox ESR,
+CPU per frame only, at both sizes.
 
 With --first-frames, the first and second visits alone (no play, no
 Firefox) of two builds of the page, SITE and BEFORE (another build's
@@ -43,6 +44,13 @@ PLAY_SECONDS = 4
 # count starts later than Chromium's half a second.
 FIREFOX_SETTLE_SECONDS = 3
 TICK = os.sysconf("SC_CLK_TCK")
+# The play measured again with the page on a full HD screen at twice its
+# pixels, in CSS pixels and a ratio: the game's field then fills most of it,
+# the largest canvas a common screen asks for (3600 x 2400 pixels, scaled
+# down by the browser), against the bare page at the same size.
+LARGE = (1920, 1080, 2)
+# How long a page is given to fit itself to the larger viewport.
+REFIT_SECONDS = 1
 
 # The game counts its frames as the pictures it puts on the canvas, and
 # starts a game as soon as its program is up, as F2 would.
@@ -109,6 +117,15 @@ KEPT = """navigator.serviceWorker.getRegistration().then((r) =>
     !r || (r.active !== null && navigator.serviceWorker.controller !== null))"""
 
 
+def cpu_per_frame(frames, pids):
+    """CPU milliseconds of the processes per frame shown over PLAY_SECONDS;
+    frames() is the count of frames the page has shown."""
+    frames0, cpu0 = frames(), cpu_seconds(pids)
+    time.sleep(PLAY_SECONDS)
+    frames1, cpu1 = frames(), cpu_seconds(pids)
+    return 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)
+
+
 def measure(url, probe, play=True):
     """A first visit in a fresh browser, then a second in a new tab of it;
     between them, unless play is off, the CPU and memory of a few seconds'
@@ -122,11 +139,13 @@ def measure(url, probe, play=True):
         if play:
             time.sleep(0.5)
             pids = browser.pids()
-            frames0, cpu0 = page.js("window.frames_shown"), cpu_seconds(pids)
-            time.sleep(PLAY_SECONDS)
-            frames1, cpu1 = page.js("window.frames_shown"), cpu_seconds(pids)
-            result["cpu_ms_per_frame"] = 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)
+            result["cpu_ms_per_frame"] = cpu_per_frame(lambda: page.js("window.frames_shown"), pids)
             result["pss_mb"] = max(pss_kb(p) for p in browser.renderer_pids()) / 1024
+            page.send("Emulation.setDeviceMetricsOverride", width=LARGE[0], height=LARGE[1],
+                      deviceScaleFactor=LARGE[2], mobile=False)
+            time.sleep(REFIT_SECONDS)
+            result["large_cpu_ms_per_frame"] = cpu_per_frame(
+                lambda: page.js("window.frames_shown"), browser.pids())
         page.wait_for(KEPT, timeout=20)
         page.send("Page.close")
         page.close()
@@ -153,11 +172,12 @@ def measure_firefox(site, probe):
         wait_until("Firefox's first frame", lambda: browser.js("window.first_frame !== undefined"),
                    20)
         time.sleep(FIREFOX_SETTLE_SECONDS)
-        pids = process_tree(browser.pid())
-        frames0, cpu0 = browser.js("window.frames_shown"), cpu_seconds(pids)
-        time.sleep(PLAY_SECONDS)
-        frames1, cpu1 = browser.js("window.frames_shown"), cpu_seconds(pids)
-        return {"firefox_cpu_ms_per_frame": 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)}
+        frames = lambda: browser.js("window.frames_shown")  # noqa: E731
+        result = {"firefox_cpu_ms_per_frame": cpu_per_frame(frames, process_tree(browser.pid()))}
+        browser.set_viewport(*LARGE)
+        time.sleep(REFIT_SECONDS)
+        result["firefox_large_cpu_ms_per_frame"] = cpu_per_frame(frames, process_tree(browser.pid()))
+        return result
     finally:
         browser.close()
 
@@ -230,8 +250,8 @@ def main():
     median = {name: {key: statistics.median(r[key] for r in page_runs) for key in page_runs[0]}
               for name, page_runs in runs.items()}
     for name, page_runs in firefox.items():
-        median[name]["firefox_cpu_ms_per_frame"] = statistics.median(
-            r["firefox_cpu_ms_per_frame"] for r in page_runs)
+        for key in page_runs[0]:
+            median[name][key] = statistics.median(r[key] for r in page_runs)
 
     # (what, against which page, the goal or None where it is only told)
     rows = [("first_frame_ms", "yardstick", 1.2, "first visit to first frame (ms)"),
@@ -239,8 +259,10 @@ def main():
             ("first_frame_ms", "bare", None, "first visit to first frame (ms)"),
             ("second_frame_ms", "bare", None, "second visit to first frame (ms)"),
             ("cpu_ms_per_frame", "bare", 1.3, "CPU per frame (ms, all browser processes)"),
+            ("large_cpu_ms_per_frame", "bare", 1.3, "the same at %dx%d, ratio %g" % LARGE),
             ("pss_mb", "bare", 1.2, "renderer memory, PSS (MB)"),
-            ("firefox_cpu_ms_per_frame", "bare", 1.3, "Firefox ESR: CPU per frame (ms)")]
+            ("firefox_cpu_ms_per_frame", "bare", 1.3, "Firefox ESR: CPU per frame (ms)"),
+            ("firefox_large_cpu_ms_per_frame", "bare", 1.3, "the same at %dx%d, ratio %g" % LARGE)]
     print("Spindart in headless Chromium, then Firefox ESR, against a yardstick page"
           " delivered as the game is and a bare page with one inline script, both"
           " ticking every 30 ms: medians of %d runs" % RUNS)

@@ -114,8 +114,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    // The playfield is the canvas below the bar, its size in screen pixels
-    // the largest whole scale at which the window fits the viewport.
+    // The playfield is the canvas below the bar, as large as the viewport
+    // lets the window be, drawn at a whole scale.
     fg.FitToScale();
     InitGame(state, *random_);
 }

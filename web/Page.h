@@ -18,8 +18,10 @@ void ShowBox(std::u16string_view text);
 void CloseBox();
 
 // Lays the window out for the viewport as it is now (spindart-layout.js:
-// centred, at the largest whole scale that fits, or shrunk where even 1 does
-// not) and returns that scale: n x n screen pixels a picture pixel.
+// centred, the field as large as its room in its proportions) and returns
+// the scale to draw the picture at, n x n canvas pixels a picture pixel:
+// the screen's own pixels where a whole scale fills the room, otherwise
+// more than the screen shows, which the browser scales down.
 int FitWindow();
 // Gives the canvas the pixels for a picture of width x height at scale n
 // where the layout put it. True when the canvas holds them now, blank;
