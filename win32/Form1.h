@@ -7,15 +7,19 @@
 #include "game/GameState.h"
 #include "game/KeyHolders.h"
 #include "game/RandomSource.h"
+#include "midend/BetweenSteps.h"
 #include "midend/Controls.h"
 #include "win32/Components.h"
 #include "win32/Pacer.h"
+#include "win32/RefreshClock.h"
 #include "win32/XInputPads.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TForm1 final : public TDisplayEffects, private TControls::TWindow {
 public:
@@ -46,6 +50,8 @@ public:
     // frame tick steps the game and then draws it; the others call the one
     // operation their event stands for.
     void Timer1Timer();
+    // The display's clock: the picture between two steps, for a refresh.
+    void RefreshBetweenSteps(TRefreshClock::TClock::time_point at);
     void FormCreate();
     void FormKeyDown(std::uint16_t &Key);
     void FormKeyUp(std::uint16_t &Key);
@@ -68,6 +74,7 @@ public:
     bool TranslateShortcut(MSG &message);
     // The whole-number scale the playfield is shown at.
     int Scale() const { return scale_; }
+    TRefreshClock &Refresh() { return refresh_; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -79,9 +86,18 @@ private:
     void fitClientArea(UINT dpi, const RECT *suggested);
     void paint();
     void invalidate(const TRect &pictureRect);
+    void present();
     void keyDown(WPARAM key);
     void close();
 
+    // While a game runs, what a step or a refresh changed waits for the
+    // next refresh, which shows it: the last step's target, as it drew it,
+    // and the time of each step, for the pictures between them.
+    TRefreshClock refresh_{pacer_, [this](auto at) { RefreshBetweenSteps(at); }};
+    TStepPhase phase_;
+    std::optional<TFrameResult> lastShown_;
+    bool holding_ = false;
+    std::vector<RECT> waiting_;
     std::unique_ptr<TRandomSource> random_;
     TKeyHolders keys_;
     TControls controls_{keys_, *this};
