@@ -109,6 +109,7 @@ void TForm1::Timer1Timer()
     const TFrameResult shown = StepFrame(state, *random_, *this);
     lastShown_ = shown;
     DrawFrame(state, shown, bg, fg);
+    stepWaiting_ = true;
     if (!holding_)
         MainMenu1.Redraw();
 }
@@ -121,12 +122,14 @@ void TForm1::RefreshBetweenSteps(TRefreshClock::TClock::time_point at)
     if (!Timer1.Enabled() || !lastShown_ || !IsWindowVisible(handle_) || IsIconic(handle_))
         return;
     DrawBetweenSteps(state, *lastShown_, phase_.Fraction(at), bg, fg);
-    const bool stepShown = !waiting_.empty();
     present();
-    // With the picture on the screen, the bar for what the steps since the
-    // last one changed: the next refresh is a period away.
-    if (stepShown)
+    // With the step's picture on the screen, the bar for what the steps
+    // and seconds since the last one changed: the next refresh is a
+    // period away.
+    if (stepWaiting_) {
+        stepWaiting_ = false;
         MainMenu1.Redraw();
+    }
 }
 
 void TForm1::Timer2Timer()

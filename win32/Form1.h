@@ -97,6 +97,7 @@ private:
     TStepPhase phase_;
     std::optional<TFrameResult> lastShown_;
     bool holding_ = false;
+    bool stepWaiting_ = false;  // a step not yet followed by a refresh
     std::vector<RECT> waiting_;
     std::unique_ptr<TRandomSource> random_;
     TKeyHolders keys_;

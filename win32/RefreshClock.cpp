@@ -1,23 +1,8 @@
 #include "win32/RefreshClock.h"
 
-#include <cstddef>
 #include <limits>
 
 namespace {
-
-// What of DWM's timing the clock reads: dwmapi's DWM_TIMING_INFO, packed
-// to the byte, up to the last vertical blank; the rest is left unread.
-#pragma pack(push, 1)
-struct TDwmTiming {
-    std::uint32_t cbSize;
-    std::uint32_t rateRefreshNumerator, rateRefreshDenominator;
-    std::uint64_t qpcRefreshPeriod;
-    std::uint32_t rateComposeNumerator, rateComposeDenominator;
-    std::uint64_t qpcVBlank;
-    unsigned char rest[292 - 36];
-};
-#pragma pack(pop)
-static_assert(sizeof(TDwmTiming) == 292 && offsetof(TDwmTiming, qpcVBlank) == 28);
 
 // A rate outside these is no screen's: taken as unknown.
 constexpr double kSlowestHz = 20, kFastestHz = 1000;
@@ -96,9 +81,15 @@ TRefreshTiming TDisplayTiming::Read(std::int64_t frequency)
     return {0, static_cast<std::int64_t>(frequency / kAssumedHz)};
 }
 
-TRefreshClock::TRefreshClock(TPacer &pacer, TOnRefresh onRefresh)
-    : pacer_(pacer), onRefresh_(std::move(onRefresh))
+TRefreshClock::TRefreshClock(TPacer &pacer, TOnRefresh onRefresh, TReadTiming read)
+    : pacer_(pacer), onRefresh_(std::move(onRefresh)), read_(std::move(read))
 {
+}
+
+void TRefreshClock::readTiming()
+{
+    timing_ = read_ ? read_(pacer_.Frequency()) : display_.Read(pacer_.Frequency());
+    sinceRead_ = 0;
 }
 
 TRefreshClock::~TRefreshClock()
@@ -115,18 +106,15 @@ void TRefreshClock::SetRunning(bool running)
         pacer_.Stop(*this);
         return;
     }
-    timing_ = display_.Read(pacer_.Frequency());
-    sinceRead_ = 0;
+    readTiming();
     shownAt_ = std::numeric_limits<std::int64_t>::min();
     scheduleNext();
 }
 
 void TRefreshClock::scheduleNext()
 {
-    if (++sinceRead_ >= kReadEvery) {
-        timing_ = display_.Read(pacer_.Frequency());
-        sinceRead_ = 0;
-    }
+    if (++sinceRead_ >= kReadEvery)
+        readTiming();
     TRefreshDue due = NextRefresh(timing_, pacer_.Now());
     // Never twice for one refresh, even for a tick that ran late.
     if (due.shownAt <= shownAt_)

@@ -42,6 +42,21 @@ TRefreshDue NextRefresh(const TRefreshTiming &timing, std::int64_t now);
 // The first refresh at `now` or after it.
 std::int64_t RefreshAtOrAfter(const TRefreshTiming &timing, std::int64_t now);
 
+// What of dwmapi's DWM_TIMING_INFO the clock reads, up to the last
+// vertical blank, packed to the byte as Windows lays it out; the rest is
+// left unread.
+#pragma pack(push, 1)
+struct TDwmTiming {
+    std::uint32_t cbSize;
+    std::uint32_t rateRefreshNumerator, rateRefreshDenominator;
+    std::uint64_t qpcRefreshPeriod;
+    std::uint32_t rateComposeNumerator, rateComposeDenominator;
+    std::uint64_t qpcVBlank;
+    unsigned char rest[256];
+};
+#pragma pack(pop)
+static_assert(sizeof(TDwmTiming) == 292);
+
 // Where the refresh's timing comes from, as read last.
 enum class TRefreshSource { Compositor, MonitorRate, Assumed };
 
@@ -69,7 +84,10 @@ public:
     using TClock = std::chrono::steady_clock;
     // Draws the picture for the refresh at the given time.
     using TOnRefresh = std::function<void(TClock::time_point)>;
-    TRefreshClock(TPacer &pacer, TOnRefresh onRefresh);
+    // The refreshes' timing on the pacer's clock, of `frequency` a second:
+    // the display's unless a test brings its own.
+    using TReadTiming = std::function<TRefreshTiming(std::int64_t frequency)>;
+    TRefreshClock(TPacer &pacer, TOnRefresh onRefresh, TReadTiming read = {});
     ~TRefreshClock() override;
 
     // Refreshes come only while running: no game, no drawing.
@@ -81,10 +99,12 @@ public:
 private:
     void Tick() override;
     void scheduleNext();
+    void readTiming();
 
     TPacer &pacer_;
     TOnRefresh onRefresh_;
     TDisplayTiming display_;
+    TReadTiming read_;
     TRefreshTiming timing_;
     std::int64_t shownAt_ = 0;
     int sinceRead_ = 0;
