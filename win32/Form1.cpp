@@ -375,7 +375,10 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER:
         if (wParam == kModalTicks) {
-            pacer_.RunDue();
+            // Everything due: the steps and the refreshes together come
+            // more often than this timer does.
+            while (pacer_.RunDue()) {
+            }
             return 0;
         }
         if (wParam == TWindowPadTimer::kPadTimerId && pads_) {
