@@ -25,7 +25,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 
 TRefreshDue NextRefresh(const TRefreshTiming &timing, std::int64_t now)
 {
-    const std::int64_t lead = timing.period / 4;
+    const std::int64_t lead = RefreshLead(timing.period);
     // The first refresh whose drawing time is still ahead.
     const std::int64_t k = floorDiv(now + lead - timing.vblank, timing.period) + 1;
     const std::int64_t shownAt = timing.vblank + k * timing.period;
@@ -118,7 +118,7 @@ void TRefreshClock::scheduleNext()
     TRefreshDue due = NextRefresh(timing_, pacer_.Now());
     // Never twice for one refresh, even for a tick that ran late.
     if (due.shownAt <= shownAt_)
-        due = {shownAt_ + timing_.period - timing_.period / 4, shownAt_ + timing_.period};
+        due = {shownAt_ + timing_.period - RefreshLead(timing_.period), shownAt_ + timing_.period};
     pacer_.Once(*this, due.drawAt);
 }
 

@@ -6,10 +6,12 @@
 // last vertical blank and the period between two (DwmGetCompositionTimingInfo),
 // or, where Windows gives no such timing, the monitor's rate
 // (EnumDisplaySettings) on whole periods of the counter, and 60 Hz where
-// neither says. Each picture is drawn a quarter of a period before the
-// refresh that is to show it, on the pacer's high-resolution timer, for
-// that refresh's time: DWM takes the window's latest pixels into each
-// composition, so the ship is where it should be when it is shown.
+// neither says. Each picture is drawn an eighth of a period before the
+// refresh that is to show it (about 2 ms at 60 Hz), on the pacer's
+// high-resolution timer, for that refresh's time: DWM takes the window's
+// latest pixels into each composition, so the ship is where it should be
+// when it is shown. The lead is what the drawing and a timer's wake-up
+// need, and no more: a step that comes within it waits a refresh longer.
 //
 // DwmFlush, which blocks until the next composition, is not used: it would
 // block the one thread that also steps the rules and reads the keys, and
@@ -33,11 +35,12 @@ struct TRefreshTiming {
 };
 
 // The first refresh still to come that a picture drawn after `now` can
-// make: its time, and when to draw for it (a quarter period before).
+// make: its time, and when to draw for it (RefreshLead before).
 struct TRefreshDue {
     std::int64_t drawAt;
     std::int64_t shownAt;
 };
+constexpr std::int64_t RefreshLead(std::int64_t period) { return period / 8; }
 TRefreshDue NextRefresh(const TRefreshTiming &timing, std::int64_t now);
 // The first refresh at `now` or after it.
 std::int64_t RefreshAtOrAfter(const TRefreshTiming &timing, std::int64_t now);

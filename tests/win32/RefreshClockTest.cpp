@@ -1,5 +1,5 @@
 // The display's clock: which refresh a picture drawn now can make, and on
-// a clock moved by hand, one picture a refresh drawn a quarter of a period
+// a clock moved by hand, one picture a refresh drawn an eighth of a period
 // ahead of it, none twice for one refresh, none after a stop, and a stall
 // or a late tick skipping refreshes rather than drawing a burst of them.
 // Also that what the clock reads of DWM's timing lies where Windows puts it.
@@ -31,14 +31,15 @@ struct TDueCase {
     std::int64_t drawAt, shownAt;
 };
 
-// A period of 1000, so a quarter is 250.
+// A period of 1000, so an eighth is 125.
 const TDueCase kDueCases[] = {
-    {"at_a_refresh_the_next_one", 0, 1000, 0, 750, 1000},
-    {"just_before_drawing_time_that_refresh", 0, 1000, 749, 750, 1000},
-    {"at_drawing_time_the_one_after", 0, 1000, 750, 1750, 2000},
-    {"blank_read_in_the_past", 10'100, 1000, 25'000, 25'850, 26'100},
-    {"blank_read_ahead_of_now", 90'100, 1000, 25'000, 25'850, 26'100},
-    {"long_after_only_the_next_one", 0, 1000, 1'000'000'300, 1'000'000'750, 1'000'001'000},
+    {"at_a_refresh_the_next_one", 0, 1000, 0, 875, 1000},
+    {"just_before_drawing_time_that_refresh", 0, 1000, 874, 875, 1000},
+    {"at_drawing_time_the_one_after", 0, 1000, 875, 1875, 2000},
+    {"blank_read_in_the_past", 10'100, 1000, 25'000, 25'975, 26'100},
+    {"blank_read_ahead_of_now", 90'100, 1000, 25'000, 25'975, 26'100},
+    {"within_the_lead_the_one_after", 10'100, 1000, 25'990, 26'975, 27'100},
+    {"long_after_only_the_next_one", 0, 1000, 1'000'000'300, 1'000'000'875, 1'000'001'000},
 };
 
 class NextRefreshDue : public ::testing::TestWithParam<TDueCase> {};
@@ -66,7 +67,7 @@ TEST(RefreshAtOrAfter, IsNowOnARefreshAndTheNextOneOtherwise)
 // A 60 Hz screen on a clock in microseconds, moved by hand.
 class RefreshSchedule : public ::testing::Test {
 protected:
-    static constexpr std::int64_t kPeriod = 16'667, kLead = kPeriod / 4;
+    static constexpr std::int64_t kPeriod = 16'667, kLead = kPeriod / 8;
     std::int64_t now = 0;
     TPacer pacer{TPacer::TKind::HighResolution, [this] { return now; }, 1'000'000};
     // Each picture: when it was drawn, and how far ahead the refresh it is
@@ -99,7 +100,7 @@ protected:
     }
 };
 
-TEST_F(RefreshSchedule, OnePictureARefreshAQuarterPeriodAhead)
+TEST_F(RefreshSchedule, OnePictureARefreshAnEighthOfAPeriodAhead)
 {
     clock.SetRunning(true);
     runUntil(1'000'000);
@@ -108,7 +109,7 @@ TEST_F(RefreshSchedule, OnePictureARefreshAQuarterPeriodAhead)
         const std::int64_t refresh = kPeriod * static_cast<std::int64_t>(i + 1);
         EXPECT_GE(drawn[i].at, refresh - kLead) << "picture " << i << " drawn early";
         EXPECT_LT(drawn[i].at, refresh - kLead + 100) << "picture " << i << " drawn late";
-        // Drawn for its refresh's time, a quarter period on, not for now.
+        // Drawn for its refresh's time, an eighth of a period on, not for now.
         EXPECT_NEAR(drawn[i].aheadUs, static_cast<double>(refresh - drawn[i].at), 1000.0)
             << "picture " << i;
     }
@@ -130,7 +131,7 @@ TEST_F(RefreshSchedule, AStallSkipsRefreshesRatherThanDrawingABurst)
 TEST_F(RefreshSchedule, ALateTickDrawsForTheNextRefreshAndNotTwiceForOne)
 {
     clock.SetRunning(true);
-    // Due at 12500 for 16667; run past that refresh, at 17000.
+    // Due at 14584 for 16667; run past that refresh, at 17000.
     now = 17'000;
     EXPECT_EQ(runDue(), 1);
     ASSERT_EQ(drawn.size(), 1u);
@@ -147,7 +148,7 @@ TEST_F(RefreshSchedule, ALateTickDrawsForTheNextRefreshAndNotTwiceForOne)
 TEST_F(RefreshSchedule, NothingIsDrawnOnceStopped)
 {
     clock.SetRunning(true);
-    now = 13'000;  // the first picture due
+    now = 15'000;  // the first picture due
     clock.SetRunning(false);
     EXPECT_EQ(runDue(), 0);
     runUntil(200'000, 1000);
