@@ -109,18 +109,22 @@ void TForm1::Timer1Timer()
     const TFrameResult shown = StepFrame(state, *random_, *this);
     lastShown_ = shown;
     DrawFrame(state, shown, bg, fg);
+    // The bar waits for this step's picture to go out, at the next refresh.
     stepWaiting_ = true;
-    if (!holding_)
-        MainMenu1.Redraw();
 }
 
 void TForm1::RefreshBetweenSteps(TRefreshClock::TClock::time_point at)
 {
     // Until this game's first step, the field keeps the last game's
-    // picture; a window not shown draws nothing (and gets the whole
-    // picture painted when it shows again).
-    if (!Timer1.Enabled() || !lastShown_ || !IsWindowVisible(handle_) || IsIconic(handle_))
+    // picture.
+    if (!Timer1.Enabled() || !lastShown_)
         return;
+    // A window not shown draws nothing: Windows has it paint itself whole
+    // from the picture when it shows again.
+    if (!IsWindowVisible(handle_) || IsIconic(handle_)) {
+        waiting_.clear();
+        return;
+    }
     DrawBetweenSteps(state, *lastShown_, phase_.Fraction(at), bg, fg);
     present();
     // With the step's picture on the screen, the bar for what the steps

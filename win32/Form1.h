@@ -74,7 +74,6 @@ public:
     bool TranslateShortcut(MSG &message);
     // The whole-number scale the playfield is shown at.
     int Scale() const { return scale_; }
-    TRefreshClock &Refresh() { return refresh_; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -90,15 +89,16 @@ private:
     void keyDown(WPARAM key);
     void close();
 
-    // While a game runs, what a step or a refresh changed waits for the
-    // next refresh, which shows it: the last step's target, as it drew it,
-    // and the time of each step, for the pictures between them.
+    // The display's clock, and what its pictures are drawn from: when the
+    // steps ran, and the target as the last step drew it.
     TRefreshClock refresh_{pacer_, [this](auto at) { RefreshBetweenSteps(at); }};
     TStepPhase phase_;
     std::optional<TFrameResult> lastShown_;
+    // While a game runs, the boxes a step or a refresh changed wait for
+    // the next refresh's picture, and go out with it.
     bool holding_ = false;
-    bool stepWaiting_ = false;  // a step not yet followed by a refresh
     std::vector<RECT> waiting_;
+    bool stepWaiting_ = false;  // a step whose picture is not out yet
     std::unique_ptr<TRandomSource> random_;
     TKeyHolders keys_;
     TControls controls_{keys_, *this};
