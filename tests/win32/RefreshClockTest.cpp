@@ -2,7 +2,8 @@
 // a clock moved by hand, one picture a refresh drawn an eighth of a period
 // ahead of it, none twice for one refresh, none after a stop, and a stall
 // or a late tick skipping refreshes rather than drawing a burst of them.
-// Also that what the clock reads of DWM's timing lies where Windows puts it.
+// Also that what the clock reads of DWM's timing lies where Windows puts it,
+// and that this system's DWM takes it.
 #include "win32/RefreshClock.h"
 
 #include <dwmapi.h>
@@ -153,6 +154,29 @@ TEST_F(RefreshSchedule, NothingIsDrawnOnceStopped)
     EXPECT_EQ(runDue(), 0);
     runUntil(200'000, 1000);
     EXPECT_TRUE(drawn.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What this system's DWM (Wine's, under the tests) answers: a screen's
+// rate, from DWM itself when it takes the clock's DWM_TIMING_INFO.
+TEST(DisplayTiming, IsTheCompositorsAtAScreensRate)
+{
+    HMODULE dwmapi = LoadLibraryW(L"dwmapi.dll");
+    const bool answers = dwmapi && GetProcAddress(dwmapi, "DwmGetCompositionTimingInfo");
+    if (dwmapi)
+        FreeLibrary(dwmapi);
+    if (!answers)
+        GTEST_SKIP() << "this system's dwmapi.dll has no DwmGetCompositionTimingInfo";
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    TDisplayTiming display;
+    const TRefreshTiming timing = display.Read(frequency.QuadPart);
+    EXPECT_GE(timing.period, frequency.QuadPart / 1000);
+    EXPECT_LE(timing.period, frequency.QuadPart / 20);
+    EXPECT_EQ(display.Source(), TRefreshSource::Compositor);
 }
 
 }  // namespace
