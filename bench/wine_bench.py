@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """The Windows program under Wine against a bare Win32 window under the same
 Wine, in one run: CPU a frame and over a game, peak memory, start-up to the
-first window, idle wake-ups, the frames' pacing. Every ratio it prints has
-both sides measured in this run.
+first window, idle wake-ups, the frames' pacing, and the pictures drawn at
+the screen's refreshes and their judder. The bare window runs in two modes:
+a square moved at each 30 ms tick, and with --every-refresh a 40 x 40
+square moved at every refresh besides, the floor for the game's CPU. Every
+ratio it prints has both sides measured in this run.
 
     bench/wine_bench.py BUILD      (BUILD: the Windows bench build folder,
                                     its Wine up: scripts/wine-prefix.sh)
@@ -31,6 +34,7 @@ import Xlib.error
 
 FRAME_S = 0.030
 FRAME_MS = FRAME_S * 1000
+JUDDER_PX_A_MS = 20 / FRAME_MS  # a ship drifting at 20 pixels a step
 GAME_FRAMES = 1000          # a 30 s game at 30 ms; the bare window counts its own
 IDLE_S = 5.0                # wake-ups counted over this, the window open, no game
 SETTLE_S = 1.0              # after mapping, before counting: start-up's tail
@@ -221,8 +225,9 @@ def percentile(values, p):
 
 class Pacing:
     """pace_watch.exe beside a program: hooked before F2, and once the
-    program's box is up, the intervals between its frames (the game's) or
-    its WM_TIMER ticks (the bare window's), in ms."""
+    program's box is up, the intervals between its frames (the game's), its
+    WM_TIMER ticks (the bare window's) and its pictures at refreshes
+    (both), in ms."""
 
     def __init__(self, watch, probe, title, env):
         self.proc = subprocess.Popen(["wine", watch, title, probe], env=env,
@@ -235,25 +240,41 @@ class Pacing:
             sys.exit(f"wine_bench: pace_watch did not hook {title!r}: {line!r} "
                      f"{self.proc.stderr.read()}")
 
-    def intervals(self, series):
+    def series(self):
+        """Each series by name: (its count, its intervals)."""
         out, err = self.proc.communicate(timeout=30)
+        found = {}
         for line in out.splitlines():
             name, _, values = line.partition(":")
-            if name.split()[0] == series:
-                return int(name.split()[1]), [float(v) / 1000 for v in values.split()]
-        sys.exit(f"wine_bench: no {series} from pace_watch: {err}")
+            if name.strip():
+                found[name.split()[0]] = (int(name.split()[1]),
+                                          [float(v) / 1000 for v in values.split()])
+        for series in ("frames", "ticks", "pictures"):
+            if series not in found:
+                sys.exit(f"wine_bench: no {series} from pace_watch: {err}")
+        return found
+
+
+def judder_ms(intervals):
+    """The RMS of each interval between two pictures less the period they
+    come at (their median): how far a move drawn at each would be off the
+    move its time asks for, in ms of drift."""
+    if len(intervals) < 2:
+        return 0.0
+    period = statistics.median(intervals)
+    return (sum((i - period) ** 2 for i in intervals) / len(intervals)) ** 0.5
 
 
 # --- one run of a program ---------------------------------------------------
 
-def run_once(program, title, x, display, prefix, env, pace):
+def run_once(program, title, x, display, prefix, env, pace, args=()):
     """Start program, time it to its window, count its idle wake-ups,
     play one game (F2, then the end box) and read what it cost, and what
     its frames' pacing was: pace is (pace_watch.exe, PaceProbe.dll, which
     series counts the program's frames)."""
     x.drain()
     t0 = time.monotonic()
-    proc = subprocess.Popen(["wine", program], env=env, stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen(["wine", program, *args], env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     mapped = x.wait_map(title, 30)
     if mapped is None:
@@ -287,7 +308,9 @@ def run_once(program, title, x, display, prefix, env, pace):
     s1 = switches(pid)
     hwm = status(f"/proc/{pid}/status", "VmHWM")
     wine_cpu = {w0[p][0] + f" ({p})": w1[p][1] - w0[p][1] for p in w0 if p in w1}
-    frames, intervals = pacing.intervals(pace[2])
+    series = pacing.series()
+    frames, intervals = series[pace[2]]
+    pictures, picture_intervals = series["pictures"]
     proc.kill()
     try:
         os.kill(pid, 9)
@@ -303,7 +326,9 @@ def run_once(program, title, x, display, prefix, env, pace):
             "frames": frames, "interval_mean_ms": statistics.fmean(intervals),
             "interval_p99_ms": percentile(intervals, 99),
             "interval_median_ms": statistics.median(intervals),
-            "interval_max_ms": max(intervals)}
+            "interval_max_ms": max(intervals),
+            "pictures": pictures, "pictures_per_s": pictures / (end - g0),
+            "judder_ms": judder_ms(picture_intervals)}
 
 
 def med(runs, key_):
@@ -376,21 +401,25 @@ def main():
         proc.wait()
         time.sleep(0.5)
 
-    games, bares = [], []
+    games, bares, floors = [], [], []
     for i in range(runs_n):
-        # In turn, so a change of load falls on both alike.
+        # In turn, so a change of load falls on all alike.
         games.append(run_once(game, "Spindart", x, display, prefix, env,
                               (watch, probe, "frames")))
         bares.append(run_once(bare, "BareWindow", x, display, prefix, env,
                               (watch, probe, "ticks")))
-        for label, r in (("game", games[-1]), ("bare", bares[-1])):
+        floors.append(run_once(bare, "BareWindow", x, display, prefix, env,
+                               (watch, probe, "ticks"), ("--every-refresh",)))
+        for label, r in (("game", games[-1]), ("bare", bares[-1]),
+                         ("bare, every refresh", floors[-1])):
             print(f"run {i + 1} {label}: start-up {r['startup_ms']:.1f} ms, "
                   f"idle {r['idle_per_s']:.2f} wake-ups/s, play {r['game_s']:.3f} s, "
                   f"CPU {r['cpu_s'] * 1000:.0f} ms, {r['switches']} switches, "
                   f"VmHWM {r['hwm_kb']} kB; {r['frames']} frames, interval mean "
                   f"{r['interval_mean_ms']:.3f}, median {r['interval_median_ms']:.3f}, "
-                  f"p99 {r['interval_p99_ms']:.3f}, largest {r['interval_max_ms']:.3f} ms",
-                  flush=True)
+                  f"p99 {r['interval_p99_ms']:.3f}, largest {r['interval_max_ms']:.3f} ms; "
+                  f"{r['pictures']} pictures, {r['pictures_per_s']:.1f} a second, "
+                  f"judder {r['judder_ms']:.2f} ms", flush=True)
             for thread, rate in r["idle_threads"].items():
                 print(f"    idle, thread {thread}: {rate:.2f} wake-ups/s")
 
@@ -400,6 +429,8 @@ def main():
     g_frame = g_cpu / GAME_FRAMES * 1e6
     b_frame = b_cpu / GAME_FRAMES * 1e6
     g_pct, b_pct = g_cpu / g_len * 100, b_cpu / b_len * 100
+    f_cpu, f_len = med(floors, "cpu_s"), med(floors, "game_s")
+    f_frame, f_pct = f_cpu / GAME_FRAMES * 1e6, f_cpu / f_len * 100
     g_hwm, b_hwm = med(games, "hwm_kb"), med(bares, "hwm_kb")
     g_up, b_up = med(games, "startup_ms"), med(bares, "startup_ms")
     g_idle, b_idle = med(games, "idle_per_s"), med(bares, "idle_per_s")
@@ -412,10 +443,20 @@ def main():
 
     print(f"\nWindows under Wine, medians of {runs_n} runs each "
           f"(load average {load_end} at the end):")
-    goal("CPU a frame, game / bare window", g_frame / b_frame <= 1.3, "<= 1.3",
-         f"{g_frame:.1f} / {b_frame:.1f} us: {g_frame / b_frame:.2f}")
-    goal("CPU over a game, game / bare window", g_pct / b_pct <= 1.3, "<= 1.3",
-         f"{g_pct:.2f} / {b_pct:.2f} % of a core: {g_pct / b_pct:.2f}")
+    # The game draws at every refresh: its floor is the bare window that
+    # does too. The bare window at its ticks alone is beside it.
+    goal("CPU a frame, game / bare at every refresh", g_frame / f_frame <= 1.3, "<= 1.3",
+         f"{g_frame:.1f} / {f_frame:.1f} us: {g_frame / f_frame:.2f}")
+    goal("CPU over a game, game / bare every refresh", g_pct / f_pct <= 1.3, "<= 1.3",
+         f"{g_pct:.2f} / {f_pct:.2f} % of a core: {g_pct / f_pct:.2f}")
+    print(f"  {'CPU over a game, bare at its ticks alone':<44} {b_pct:.2f} % of a core "
+          f"({b_frame:.1f} us a frame)")
+    g_pps, f_pps = med(games, "pictures_per_s"), med(floors, "pictures_per_s")
+    print(f"  {'pictures a second, game / bare every refresh':<44} "
+          f"{g_pps:.1f} / {f_pps:.1f}")
+    g_j, f_j = med(games, "judder_ms"), med(floors, "judder_ms")
+    print(f"  {'judder of the pictures, game / bare':<44} {g_j:.2f} / {f_j:.2f} ms, "
+          f"{g_j * JUDDER_PX_A_MS:.2f} / {f_j * JUDDER_PX_A_MS:.2f} pixels at 20 a step")
     goal("peak memory, game / bare window", g_hwm / b_hwm <= 1.2, "<= 1.2",
          f"{g_hwm:.0f} / {b_hwm:.0f} kB: {g_hwm / b_hwm:.2f}")
     goal("start-up to the window mapped, game / bare", g_up / b_up <= 1.2, "<= 1.2",

@@ -105,11 +105,35 @@ void TForm1::New1Click()
 
 void TForm1::Timer1Timer()
 {
+    phase_.Stepped(TStepPhase::TClock::now());
     const TFrameResult shown = StepFrame(state, *random_, *this);
+    lastShown_ = shown;
     DrawFrame(state, shown, bg, fg);
-    // With the frame on the screen, the bar for what this frame and the
-    // ticks since the last one changed: the next frame is an interval away.
-    MainMenu1.Redraw();
+    // The bar waits for this step's picture to go out, at the next refresh.
+    stepWaiting_ = true;
+}
+
+void TForm1::RefreshBetweenSteps(TRefreshClock::TClock::time_point at)
+{
+    // Until this game's first step, the field keeps the last game's
+    // picture.
+    if (!Timer1.Enabled() || !lastShown_)
+        return;
+    // A window not shown draws nothing: Windows has it paint itself whole
+    // from the picture when it shows again.
+    if (!IsWindowVisible(handle_) || IsIconic(handle_)) {
+        waiting_.clear();
+        return;
+    }
+    DrawBetweenSteps(state, *lastShown_, phase_.Fraction(at), bg, fg);
+    present();
+    // With the step's picture on the screen, the bar for what the steps
+    // and seconds since the last one changed: the next refresh is a
+    // period away.
+    if (stepWaiting_) {
+        stepWaiting_ = false;
+        MainMenu1.Redraw();
+    }
 }
 
 void TForm1::Timer2Timer()
@@ -135,6 +159,20 @@ void TForm1::SetCaption(TStatusItem item, std::string_view text)
 void TForm1::SetEnabled(TSwitch what, bool enabled)
 {
     SetPartEnabled(*this, what, enabled);
+    if (what != TSwitch::Timer1)
+        return;
+    // The refreshes draw while the steps run, and a new game takes its
+    // phase afresh from its own first step. Windows shows a window's
+    // pixels at the compositor's next refresh whenever they were painted,
+    // so a step's changes wait for the refresh's picture and go out with
+    // it, the step's own picture at its first refresh; the last one of a
+    // game goes at once, before the end-of-game box.
+    phase_.Stopped();
+    lastShown_.reset();
+    refresh_.SetRunning(enabled);
+    holding_ = enabled;
+    if (!enabled)
+        present();
 }
 
 void TForm1::ShowMessage(std::u16string_view text)
@@ -214,10 +252,20 @@ void TForm1::fitClientArea(UINT dpi, const RECT *suggested)
 
 void TForm1::invalidate(const TRect &r)
 {
-    // Painted now, from the frame's own tick: the screen shows each frame
-    // as soon as it is drawn.
     const RECT area{r.left * scale_, r.top * scale_, r.right * scale_, r.bottom * scale_};
-    InvalidateRect(handle_, &area, FALSE);
+    waiting_.push_back(area);
+    // Painted now unless a refresh is to show it.
+    if (!holding_)
+        present();
+}
+
+void TForm1::present()
+{
+    if (waiting_.empty())
+        return;
+    for (const RECT &area : waiting_)
+        InvalidateRect(handle_, &area, FALSE);
+    waiting_.clear();
     UpdateWindow(handle_);
 }
 
@@ -331,7 +379,10 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER:
         if (wParam == kModalTicks) {
-            pacer_.RunDue();
+            // Everything due: the steps and the refreshes together come
+            // more often than this timer does.
+            while (pacer_.RunDue()) {
+            }
             return 0;
         }
         if (wParam == TWindowPadTimer::kPadTimerId && pads_) {
@@ -357,6 +408,7 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         Timer1.SetEnabled(false);
         Timer2.SetEnabled(false);
+        refresh_.SetRunning(false);
         pads_.reset();
         padTimer_.reset();
         PostQuitMessage(0);

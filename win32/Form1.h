@@ -7,15 +7,19 @@
 #include "game/GameState.h"
 #include "game/KeyHolders.h"
 #include "game/RandomSource.h"
+#include "midend/BetweenSteps.h"
 #include "midend/Controls.h"
 #include "win32/Components.h"
 #include "win32/Pacer.h"
+#include "win32/RefreshClock.h"
 #include "win32/XInputPads.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TForm1 final : public TDisplayEffects, private TControls::TWindow {
 public:
@@ -46,6 +50,8 @@ public:
     // frame tick steps the game and then draws it; the others call the one
     // operation their event stands for.
     void Timer1Timer();
+    // The display's clock: the picture between two steps, for a refresh.
+    void RefreshBetweenSteps(TRefreshClock::TClock::time_point at);
     void FormCreate();
     void FormKeyDown(std::uint16_t &Key);
     void FormKeyUp(std::uint16_t &Key);
@@ -79,9 +85,20 @@ private:
     void fitClientArea(UINT dpi, const RECT *suggested);
     void paint();
     void invalidate(const TRect &pictureRect);
+    void present();
     void keyDown(WPARAM key);
     void close();
 
+    // The display's clock, and what its pictures are drawn from: when the
+    // steps ran, and the target as the last step drew it.
+    TRefreshClock refresh_{pacer_, [this](auto at) { RefreshBetweenSteps(at); }};
+    TStepPhase phase_;
+    std::optional<TFrameResult> lastShown_;
+    // While a game runs, the boxes a step or a refresh changed wait for
+    // the next refresh's picture, and go out with it.
+    bool holding_ = false;
+    std::vector<RECT> waiting_;
+    bool stepWaiting_ = false;  // a step whose picture is not out yet
     std::unique_ptr<TRandomSource> random_;
     TKeyHolders keys_;
     TControls controls_{keys_, *this};

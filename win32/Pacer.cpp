@@ -84,6 +84,14 @@ void TPacer::Start(TClient &client, int intervalMs)
     arm();
 }
 
+void TPacer::Once(TClient &client, std::int64_t due)
+{
+    Stop(client);
+    running_.push_back({&client, due, 0});
+    fineClock();
+    arm();
+}
+
 void TPacer::Stop(TClient &client)
 {
     std::erase_if(running_, [&](const TRunning &r) { return r.client == &client; });
@@ -102,13 +110,18 @@ bool TPacer::RunDue()
         arm();
         return false;
     }
-    first->due += first->period;
-    // A tick that came more than a whole period late (the machine was
-    // busy, a window was dragged) slows the game down rather than letting
-    // the missed frames come in a burst.
-    if (first->due <= t)
-        first->due = t + first->period;
     TClient *client = first->client;  // the tick may start and stop timers
+    if (first->period == 0) {
+        running_.erase(first);
+        fineClock();
+    } else {
+        first->due += first->period;
+        // A tick that came more than a whole period late (the machine was
+        // busy, a window was dragged) slows the game down rather than
+        // letting the missed frames come in a burst.
+        if (first->due <= t)
+            first->due = t + first->period;
+    }
     arm();
     client->Tick();
     return true;

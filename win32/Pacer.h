@@ -43,8 +43,14 @@ public:
 
     // A fresh period: the first tick comes one whole interval from now.
     void Start(TClient &client, int intervalMs);
+    // One tick at `due` on the pacer's clock, and no more: for a client
+    // that works out each next time itself.
+    void Once(TClient &client, std::int64_t due);
     // No further tick reaches the client, even one already due.
     void Stop(TClient &client);
+    // The pacer's clock, in ticks of Frequency() a second.
+    std::int64_t Now() const { return now(); }
+    std::int64_t Frequency() const { return frequency_; }
 
     // Runs the one tick due first, if any is due; false when none is.
     bool RunDue();
@@ -56,7 +62,7 @@ private:
     struct TRunning {
         TClient *client;
         std::int64_t due;     // performance-counter ticks
-        std::int64_t period;  // the same
+        std::int64_t period;  // the same; 0 for a single tick
     };
 
     std::int64_t now() const;

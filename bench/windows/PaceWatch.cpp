@@ -8,6 +8,7 @@
 //   hooked
 //   frames N: the intervals between the game's frames, in microseconds
 //   ticks N: the same for WM_TIMER ticks
+//   pictures N: the same for the pictures drawn at refreshes
 #include <windows.h>
 
 #include <cstdint>
@@ -110,13 +111,15 @@ int wmain(int argc, wchar_t *argv[])
     }
     replied = false;
     PostMessageW(target, ask, reinterpret_cast<WPARAM>(self), 0);
-    if (!waitFor(5000, [] { return replied; }) || reply.size() < 3) {
+    if (!waitFor(5000, [] { return replied; }) || reply.size() < 4) {
         std::fputs("pace_watch: no report\n", stderr);
         return 1;
     }
-    const std::int64_t frequency = reply[0], frames = reply[1], ticks = reply[2];
-    print("frames", reply.data() + 3, frames, frequency);
-    print("ticks", reply.data() + 3 + frames, ticks, frequency);
+    const std::int64_t frequency = reply[0], frames = reply[1], ticks = reply[2],
+                       pictures = reply[3];
+    print("frames", reply.data() + 4, frames, frequency);
+    print("ticks", reply.data() + 4 + frames, ticks, frequency);
+    print("pictures", reply.data() + 4 + frames + ticks, pictures, frequency);
     UnhookWindowsHookEx(hooked);
     return 0;
 }

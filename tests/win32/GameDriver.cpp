@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -806,6 +807,218 @@ SCENARIO(scale)
     check(uneven == 0 && countOf(p, kAqua) > 400 && countOf(p, kRed) > 400,
           "the field is drawn in whole 2 x 2 blocks (" + std::to_string(uneven) + " uneven)");
     closeExpectingZero(game, "at 192 DPI");
+}
+
+
+// ------------------------------------------------------------ smoothness
+
+// What a player sees of a ship drifting at a constant speed: the strip it
+// drifts up in read as often as the driver can (every millisecond or two),
+// each different picture timed as it first shows, and the pictures laid
+// against the screen's refreshes. The rules step every 30 ms, the screen
+// refreshes every 16.7; a picture a step holds the ship still for one
+// refresh and then moves it a whole step.
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kStepS = 0.030;
+constexpr int kThrustPx = 4;     // what a step of thrust adds, pointing up
+constexpr int kStartX = 300;     // where a game puts the ship, pointing up
+constexpr int kStripHalf = 24;   // the ship reaches 16 pixels from its centre
+
+struct TSeen {
+    double at;  // seconds
+    double y;   // the ship's height on the field
+};
+
+// The screen's rate as Windows reports it, 60 where it says nothing.
+double screenHz()
+{
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
+        return mode.dmDisplayFrequency;
+    return 60.0;
+}
+
+// The ship's height, across the top and bottom edges.
+double circularMean(const std::vector<int> &rows)
+{
+    double s = 0, c = 0;
+    for (int r : rows) {
+        s += std::sin(2 * kPi * r / kFieldH);
+        c += std::cos(2 * kPi * r / kFieldH);
+    }
+    return std::fmod(std::atan2(s, c) * kFieldH / (2 * kPi) + kFieldH, kFieldH);
+}
+
+// How far the ship went up from height a to height b, the short way.
+double upwards(double a, double b)
+{
+    const double d = std::fmod(a - b + kFieldH / 4.0, kFieldH);
+    return (d < 0 ? d + kFieldH : d) - kFieldH / 4.0;
+}
+
+// Every different picture of the ship in its strip, for `seconds`.
+std::vector<TSeen> readPictures(const TGame &game, double seconds, int *reads)
+{
+    std::vector<TSeen> seen;
+    std::vector<int> last;
+    const RECT strip{kStartX - kStripHalf, 0, kStartX + kStripHalf, kFieldH};
+    HDC dc = GetDC(game.window);
+    const auto t0 = TClock::now();
+    const auto end = t0 + std::chrono::duration_cast<TClock::duration>(
+                              std::chrono::duration<double>(seconds));
+    std::vector<std::uint32_t> lastBits;
+    *reads = 0;
+    while (TClock::now() < end) {
+        const auto before = TClock::now();
+        const TPicture p = TGame::grab(dc, strip);
+        const auto after = TClock::now();
+        ++*reads;
+        if (p.bits != lastBits) {
+            lastBits = p.bits;
+            std::vector<int> rows;
+            for (int y = 0; y < p.h; ++y)
+                for (int x = 0; x < p.w; ++x)
+                    if (p.at(x, y) == kAqua)
+                        rows.push_back(y);
+            if (!rows.empty() && rows != last) {
+                const double mid = std::chrono::duration<double>(before - t0).count() / 2
+                                   + std::chrono::duration<double>(after - t0).count() / 2;
+                seen.push_back({mid, circularMean(rows)});
+                last = rows;
+            }
+        }
+        // A millisecond or so between reads: often enough to place each
+        // picture well inside its refresh, and no more, since every read
+        // keeps Wine's server (and a core) from the game.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    ReleaseDC(game.window, dc);
+    return seen;
+}
+
+struct TSmoothness {
+    double stepPx = 0, newPerRefresh = 0, judderPx = 0, p95MovePx = 0;
+};
+
+// The figures of a drift against refreshes at `hz`: the speed, the share
+// of refreshes with a new picture, the judder (the RMS of each refresh's
+// move less the move its time asks for at the drift's speed) and the 95th
+// percentile of the moves from one picture to the next.
+TSmoothness smoothness(const std::vector<TSeen> &seen, double hz)
+{
+    const std::size_t n = seen.size();
+    std::vector<double> times, gone{0.0};
+    for (const TSeen &s : seen)
+        times.push_back(s.at - seen[0].at);
+    for (std::size_t i = 1; i < n; ++i)
+        gone.push_back(gone.back() + upwards(seen[i - 1].y, seen[i].y));
+    double mt = 0, mg = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        mt += times[i] / n, mg += gone[i] / n;
+    double cov = 0, var = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        cov += (times[i] - mt) * (gone[i] - mg), var += (times[i] - mt) * (times[i] - mt);
+    const double speed = cov / var;  // pixels a second
+
+    // The refreshes: a clock at the screen's rate in the phase the pictures
+    // come in, each looked at half a period after a picture is due, so that
+    // a picture a refresh shows as one new picture in every period.
+    const double period = 1 / hz;
+    double ss = 0, sc = 0;
+    for (double t : times) {
+        ss += std::sin(2 * kPi * std::fmod(t, period) / period);
+        sc += std::cos(2 * kPi * std::fmod(t, period) / period);
+    }
+    const double phase = std::fmod(std::atan2(ss, sc) + 2 * kPi, 2 * kPi);
+    const double first = phase / (2 * kPi) * period + period / 2;
+    std::vector<std::size_t> looks;
+    for (int k = 0; first + k * period <= times.back(); ++k) {
+        const double t = first + k * period;
+        // The last picture that had appeared by t.
+        looks.push_back(std::upper_bound(times.begin(), times.end(), t) - times.begin() - 1);
+    }
+    TSmoothness f;
+    f.stepPx = speed * kStepS;
+    int fresh = 0;
+    double squares = 0;
+    for (std::size_t k = 1; k < looks.size(); ++k) {
+        fresh += looks[k] != looks[k - 1];
+        const double e = gone[looks[k]] - gone[looks[k - 1]] - speed * period;
+        squares += e * e;
+    }
+    const double intervals = looks.size() > 1 ? static_cast<double>(looks.size() - 1) : 1.0;
+    f.newPerRefresh = fresh / intervals;
+    f.judderPx = std::sqrt(squares / intervals);
+    std::vector<double> moves;
+    for (std::size_t i = 1; i < n; ++i)
+        moves.push_back(std::abs(gone[i] - gone[i - 1]));
+    std::sort(moves.begin(), moves.end());
+    if (!moves.empty())
+        f.p95MovePx = moves[std::min(moves.size() - 1, static_cast<std::size_t>(0.95 * moves.size()))];
+    return f;
+}
+
+std::string fixed(double v, int decimals = 2)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+// A game at each of two speeds, about 12 and 20 pixels a step: thrust
+// straight up for speed/4 steps, then drift, read for 2.5 s. A new picture
+// at 90 % of the refreshes or more, judder at most 1.5 pixels or a tenth
+// of a step's move where that is larger, and at the 95th percentile no
+// move from one picture to the next over three quarters of a step's move.
+SCENARIO(smooth)
+{
+    const double hz = screenHz();
+    for (const int speed : {12, 20}) {
+        const std::string at = "at " + std::to_string(speed) + " a step: ";
+        TGame game(exe, dll);
+        if (!startPlaying(game))
+            return;
+        pump(300ms);
+        // Held for speed/4 steps' time, which takes in that many steps
+        // wherever it falls between them: both keys go the same way, by
+        // the game's message queue. The measured speed is what the checks
+        // go by.
+        game.Key(VK_SPACE, true);
+        pump(std::chrono::milliseconds(
+            static_cast<int>(speed / kThrustPx * kStepS * 1000)));
+        game.Key(VK_SPACE, false);
+        pump(300ms);
+        constexpr double kReadS = 2.5;
+        int reads = 0;
+        const std::vector<TSeen> seen = readPictures(game, kReadS, &reads);
+        check(seen.size() > 10, at + "the ship was seen in " + std::to_string(seen.size())
+                                    + " pictures of " + std::to_string(reads) + " reads");
+        if (seen.size() <= 10) {
+            closeExpectingZero(game, "after the drift");
+            continue;
+        }
+        const TSmoothness f = smoothness(seen, hz);
+        std::printf("speed %d: %d reads in %.1f s, screen %g Hz: step %.2f px, new %.3f, "
+                    "judder %.2f px, p95 move %.1f px, %zu pictures\n",
+                    speed, reads, kReadS, hz, f.stepPx, f.newPerRefresh, f.judderPx, f.p95MovePx,
+                    seen.size());
+        const int step = static_cast<int>(std::lround(f.stepPx / kThrustPx)) * kThrustPx;
+        check(std::abs(step - speed) <= kThrustPx,
+              at + "the ship drifts " + fixed(f.stepPx) + " pixels a step");
+        check(reads / kReadS >= 5 * hz,
+              at + std::to_string(static_cast<int>(reads / kReadS))
+                  + " reads a second, enough to see every refresh");
+        check(f.newPerRefresh >= 0.9, at + "a new picture at " + fixed(100 * f.newPerRefresh, 0)
+                                          + " % of the refreshes, 90 % or more");
+        const double judderLimit = std::max(1.5, 0.1 * step);
+        check(f.judderPx <= judderLimit,
+              at + "judder " + fixed(f.judderPx) + " pixels, at most " + fixed(judderLimit));
+        check(f.p95MovePx <= 0.75 * step,
+              at + "95th percentile of the moves " + fixed(f.p95MovePx, 1)
+                  + " pixels, at most three quarters of " + std::to_string(step));
+        closeExpectingZero(game, "after the drift");
+    }
 }
 
 }  // namespace
