@@ -100,14 +100,27 @@ void DrawBetweenSteps(const TGameState &state, TFrameResult shown, double fracti
 void TStepPhase::Stepped(TClock::time_point at)
 {
     if (last_) {
-        const TClock::time_point due = *last_ + kStep;
-        const auto off = at - due;
+        const auto off = at - (*last_ + kStep);
         if (off < kStep / 2 && off > -kStep / 2) {
-            last_ = std::min(at, due);
+            behind_ = at - stepped_ >= kStep ? behind_ + 1 : 0;
+            stepped_ = at;
+            for (int i = 0; i < count_; ++i)
+                recent_[i] += kStep;
+            recent_[next_] = at;
+            next_ = (next_ + 1) % kRecentSteps;
+            count_ = std::min(count_ + 1, kRecentSteps);
+            last_ = behind_ >= kRecentSteps - 1
+                        ? at
+                        : *std::min_element(recent_.begin(), recent_.begin() + count_);
             return;
         }
     }
     last_ = at;
+    stepped_ = at;
+    behind_ = 0;
+    recent_[0] = at;
+    count_ = 1;
+    next_ = 1 % kRecentSteps;
 }
 
 double TStepPhase::Fraction(TClock::time_point now) const
