@@ -157,9 +157,10 @@ bool TForm1::RefreshBetweenSteps(double frameTimeMs)
         return true;
     // The frame's time is when the browser began the frame, on the page's
     // clock; the steps' times are the steady clock's.
-    const auto sinceFrame = std::chrono::duration<double, std::milli>(emscripten_get_now() - frameTimeMs);
-    const auto at = TStepPhase::TClock::now()
-        - std::chrono::duration_cast<TStepPhase::TClock::duration>(sinceFrame);
+    using TClock = TStepPhase::TClock;
+    const std::chrono::duration<double, std::milli> sinceFrame(emscripten_get_now() - frameTimeMs);
+    const TClock::time_point at =
+        TClock::now() - std::chrono::duration_cast<TClock::duration>(sinceFrame);
     const TGameState drawn = StateBetweenSteps(state, phase_.Fraction(at));
     // Only the ship moves between steps: where it has not, the canvas
     // already shows this picture.

@@ -278,10 +278,12 @@ const TPhaseCase kPhaseCases[] = {
     {"EarlierThanTheLastStep", {0, 30}, 20, 0.0},
     // Late now and then, and one step early among them: the phase keeps to
     // the earliest of the last eight, the third step's, carried on (272).
-    {"ATimerFallingBehindTakesThePhase", {0, 31, 62, 93, 124, 155, 186, 215, 246, 277}, 287, 0.5},
+    {"ATimerFallingBehindTakesThePhase",
+     {0, 31, 62, 93, 124, 155, 186, 215, 246, 277}, 287, 0.5},
     // Each step 31 ms after the one before, eight of them in a row and more:
     // the phase is the last step's own time.
-    {"ATimerCountingFromItsLastTick", {0, 31, 62, 93, 124, 155, 186, 217, 248, 279}, 294, 0.5},
+    {"ATimerCountingFromItsLastTick",
+     {0, 31, 62, 93, 124, 155, 186, 217, 248, 279}, 294, 0.5},
 };
 
 class StepPhase : public ::testing::TestWithParam<TPhaseCase> {};
