@@ -62,9 +62,10 @@ def percentile(values, p):
 
 class smooth(PageCase):
     """A ship thrust straight up for a few steps and then left to drift,
-    read at every animation frame: a new picture at nearly every one, each
-    moved by what the time since the last asks for, and no move as long as
-    a whole step's."""
+    read at every animation frame: a new picture at 90 % of them or more,
+    each moved by what the time since the last asks for to within the
+    judder allowed, and at the 95th percentile no move over three quarters
+    of a step's."""
 
     def drift(self, speed):
         """Starts a game, thrusts straight up until the ship moves `speed`
