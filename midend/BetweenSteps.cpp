@@ -109,12 +109,19 @@ void TStepPhase::Stepped(TClock::time_point at)
             recent_[next_] = at;
             next_ = (next_ + 1) % kRecentSteps;
             count_ = std::min(count_ + 1, kRecentSteps);
-            last_ = behind_ >= kRecentSteps - 1
-                        ? at
-                        : *std::min_element(recent_.begin(), recent_.begin() + count_);
+            if (behind_ >= kRecentSteps - 1) {
+                // The oldest slot, next to be written, holds the step
+                // kRecentSteps - 1 before this one, carried on as many periods.
+                last_ = at;
+                step_ = kStep + (at - recent_[next_]) / (kRecentSteps - 1);
+            } else {
+                last_ = *std::min_element(recent_.begin(), recent_.begin() + count_);
+                step_ = kStep;
+            }
             return;
         }
     }
+    step_ = kStep;
     last_ = at;
     stepped_ = at;
     behind_ = 0;
@@ -127,6 +134,6 @@ double TStepPhase::Fraction(TClock::time_point now) const
 {
     if (!last_)
         return 0.0;
-    const double f = std::chrono::duration<double>(now - *last_) / kStep;
+    const double f = std::chrono::duration<double>(now - *last_) / step_;
     return std::clamp(f, 0.0, std::nextafter(1.0, 0.0));
 }

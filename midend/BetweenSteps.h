@@ -35,9 +35,10 @@ void DrawBetweenSteps(const TGameState &state, TFrameResult shown, double fracti
 // so a timer that falls behind now and then takes the phase with it within
 // that many steps; and one that counts each period from its last tick (a
 // browser's interval, late by a little at every tick) has the phase at its
-// last step's own time, once that many steps each came a whole period or
-// more after the one before. A step more than half a period off sets the
-// phase afresh (the first step, one after a pause).
+// last step's own time, and a step as long as its last steps' mean, once
+// that many steps each came a whole period or more after the one before.
+// A step more than half a period off sets the phase afresh (the first
+// step, one after a pause).
 class TStepPhase {
 public:
     using TClock = std::chrono::steady_clock;
@@ -60,4 +61,5 @@ private:
     int next_ = 0;  // where the next step's time goes
     TClock::time_point stepped_{};  // the last step's own time
     int behind_ = 0;                // steps in a row a period or more after the one before
+    TClock::duration step_{};       // how long the current step is taken to last
 };

@@ -94,18 +94,22 @@ class smooth(PageCase):
             self.open()
             step, frames = self.drift(speed)
             self.assertNotIn(None, [nose for _, nose in frames], "%s: no ship seen" % name)
-            moves = []
-            errors = []
-            for (t0, y0), (t1, y1) in zip(frames, frames[1:]):
-                # Up the field: the nose's row falls.
-                move = -short_way(y1 - y0, FIELD[1])
-                moves.append(move)
-                errors.append(move - step * (t1 - t0) / FRAME_MS)
+            # Up the field: the nose's row falls.
+            moves = [(t1 - t0, -short_way(y1 - y0, FIELD[1]))
+                     for (t0, y0), (t1, y1) in zip(frames, frames[1:])]
+            # The drift's speed is the steps' as the browser's timer runs
+            # them, which may be a little slower than one each 30 ms.
+            speed = sum(m for _, m in moves) / sum(dt for dt, _ in moves)
+            self.assertAlmostEqual(speed * FRAME_MS, step, delta=step * 0.15,
+                                   msg="%s: not drifting at %d a step" % (name, step))
+            errors = [m - speed * dt for dt, m in moves]
+            moves = [m for _, m in moves]
             new = sum(1 for m in moves if m) / len(moves)
             judder = math.sqrt(sum(e * e for e in errors) / len(errors))
             largest = percentile([m for m in moves if m], 95)
-            figures = "%s (%d a step): %.0f %% new pictures, judder %.2f px," \
-                      " 95th percentile of a move %d px" % (name, step, new * 100, judder, largest)
+            figures = "%s (%d a step, %.1f in 30 ms): %.0f %% new pictures, judder %.2f px," \
+                      " 95th percentile of a move %d px" % (name, step, speed * FRAME_MS, new * 100,
+                                                            judder, largest)
             print(figures)
             self.assertGreaterEqual(new, 0.9, figures)
             self.assertLessEqual(judder, max(1.5, step / 10), figures)
