@@ -67,6 +67,10 @@ class smooth(PageCase):
     judder allowed, and at the 95th percentile no move over three quarters
     of a step's."""
 
+    # The field drawn one to one: the motion is what is read here, not how
+    # an engine drawing in software copes with a canvas of many more pixels.
+    viewport = (620, 450)
+
     def drift(self, speed):
         """Starts a game, thrusts straight up until the ship moves `speed`
         pixels a step or more, lets go, and returns the pixels a step it
