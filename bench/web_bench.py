@@ -14,8 +14,11 @@ the first frame, on a first visit and on a second from the worker's cache
 (against the yardstick; against the bare page for reference), CPU per frame
 (every process of the browser, from /proc) and the renderer's memory (PSS)
 while playing, against the bare page, and CPU per frame again on a full HD
-screen at twice its pixels; the page's weight (gzip -9); in Firefox ESR,
-CPU per frame only, at both sizes.
+screen at twice its pixels; a picture at every refresh, the game with its
+ship drifting against the bare page moving a square at every animation
+frame (web_bare.html?refresh): CPU over a few seconds, new pictures a
+second and the judder; the page's weight (gzip -9); in Firefox ESR, CPU
+per frame only, at both sizes.
 
 With --first-frames, the first and second visits alone (no play, no
 Firefox) of two builds of the page, SITE and BEFORE (another build's
@@ -69,6 +72,67 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
         setTimeout(start, 1);
 })();
 """
+
+# The same game, its ship then thrust straight up for about three steps and
+# left to drift, so that it is drawn between the steps at every refresh.
+DRIFT_PROBE = GAME_PROBE + """
+(function thrust() {
+    if (!window.frames_shown)
+        return setTimeout(thrust, 1);
+    const space = {key: " ", code: "Space"};
+    window.dispatchEvent(new KeyboardEvent("keydown", space));
+    setTimeout(() => {
+        window.dispatchEvent(new KeyboardEvent("keyup", space));
+        window.drifting = true;
+    }, 100);
+})();
+"""
+REFRESH_SECONDS = 4
+# At each of 120 animation frames, after the page's own has drawn, the
+# frame's time and the top row of what moves up a band of columns in the
+# middle: the game's ship, the bare page's square (the first cyan row below
+# one that is not, round the field's height).
+READ_MOTION = """new Promise((resolve) => {
+    const canvas = document.getElementById("fg");
+    const context = canvas.getContext("2d");
+    const n = Math.max(1, Math.floor(canvas.width / 600)), width = 40 * n, rows = 400;
+    const read = [];
+    const frame = (time) => {
+        const d = context.getImageData(280 * n, 0, width, rows * n).data;
+        const cyan = [];
+        for (let y = 0; y < rows; y++) {
+            let found = false;
+            for (let x = 0; x < width && !found; x += n) {
+                const i = (y * n * width + x) * 4;
+                found = d[i] === 0 && d[i + 1] === 255 && d[i + 2] === 255;
+            }
+            cyan.push(found);
+        }
+        let top = null;
+        for (let y = 0; y < rows && top === null; y++)
+            if (cyan[y] && !cyan[(y + rows - 1) % rows])
+                top = y;
+        read.push([time, top]);
+        if (read.length < 120)
+            requestAnimationFrame(frame);
+        else
+            resolve(read);
+    };
+    requestAnimationFrame(frame);
+})"""
+
+
+def motion(read):
+    """New pictures a second, and the judder: the RMS over the frames of
+    each frame's move less what its time asks for at the mean speed."""
+    read = [(t, top) for t, top in read if top is not None]
+    moves = [(t1 - t0, -((y1 - y0 + 200) % 400 - 200))
+             for (t0, y0), (t1, y1) in zip(read, read[1:])]
+    elapsed = sum(dt for dt, _ in moves)
+    speed = sum(m for _, m in moves) / elapsed
+    judder = (sum((m - speed * dt) ** 2 for dt, m in moves) / len(moves)) ** 0.5
+    return {"pictures_per_s": 1000 * sum(1 for _, m in moves if m) / elapsed,
+            "judder_px": judder}
 
 
 def cpu_seconds(pids):
@@ -159,6 +223,26 @@ def measure(url, probe, play=True):
         browser.close()
 
 
+def measure_refresh(url, probe):
+    """CPU over a few seconds of a picture at every refresh (the game's
+    ship drifting, the bare page's square), as a share of one core, then
+    the pictures a second and the judder read at each animation frame."""
+    browser = devtools.Browser(extra_flags=["--disable-features=SpareRendererForSitePerProcess"])
+    try:
+        page = browser.page()
+        page.open(url, width=800, height=600, before_load=probe)
+        page.wait_for("window.first_frame !== undefined && window.drifting === true", timeout=20)
+        time.sleep(0.5)
+        pids = browser.pids()
+        cpu0, wall0 = cpu_seconds(pids), time.monotonic()
+        time.sleep(REFRESH_SECONDS)
+        result = {"cpu_percent": 100 * (cpu_seconds(pids) - cpu0) / (time.monotonic() - wall0)}
+        result.update(motion(page.js(READ_MOTION)))
+        return result
+    finally:
+        browser.close()
+
+
 def measure_firefox(site, probe):
     """CPU per frame of the site's page in a fresh headless Firefox ESR, the
     browser tests' client (a new profile each time; the Site puts the probe
@@ -241,6 +325,9 @@ def main():
         runs = alternate(measure, {"game": (servers["game"].url, GAME_PROBE),
                                    "yardstick": (servers["yardstick"].url, ""),
                                    "bare": (servers["bare"].url, "")})
+        refresh = alternate(measure_refresh, {"game": (servers["game"].url, DRIFT_PROBE),
+                                              "bare": (servers["bare"].url + "?refresh",
+                                                       "window.drifting = true;")})
         firefox = alternate(measure_firefox, {"game": (game_site, GAME_PROBE),
                                               "bare": (bare_site, "")})
     finally:
@@ -252,6 +339,9 @@ def main():
     for name, page_runs in firefox.items():
         for key in page_runs[0]:
             median[name][key] = statistics.median(r[key] for r in page_runs)
+
+    at_refresh = {name: {key: statistics.median(r[key] for r in page_runs) for key in page_runs[0]}
+                  for name, page_runs in refresh.items()}
 
     # (what, against which page, the goal or None where it is only told)
     rows = [("first_frame_ms", "yardstick", 1.2, "first visit to first frame (ms)"),
@@ -275,6 +365,19 @@ def main():
         ok = ok and met
         print("%-44s %-9s %9.3f %9.3f %6.2fx %6s%s" % (
             name, against, game, yard, ratio, "%.1fx" % goal if goal else "-",
+            "" if met else "  over"))
+    print("A picture at every refresh in headless Chromium (60 Hz): the game with its ship"
+          " drifting against the bare page moving a 40 x 40 square at every animation frame,"
+          " medians of %d runs" % RUNS)
+    for key, goal, name in (("cpu_percent", 1.3, "CPU over the game (% of a core)"),
+                            ("pictures_per_s", None, "new pictures a second"),
+                            ("judder_px", None, "judder (px, RMS)")):
+        game, yard = at_refresh["game"][key], at_refresh["bare"][key]
+        ratio = game / yard if yard else float("inf")
+        met = goal is None or ratio <= goal
+        ok = ok and met
+        print("%-44s %-9s %9.3f %9.3f %6.2fx %6s%s" % (
+            name, "bare", game, yard, ratio, "%.1fx" % goal if goal else "-",
             "" if met else "  over"))
     code = weight_kb(site, ("spindart.js", "spindart.wasm"))
     rest = weight_kb(site, ("spindart-worker.js", "spindart.css"))

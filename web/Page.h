@@ -33,6 +33,11 @@ bool SizeCanvas(int width, int height, int n);
 void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int top, int right,
                int bottom);
 
+// Calls web_refresh() at each of the browser's animation frames while the
+// page is shown, from the next one on, until it returns 0 or this is called
+// with false; one such run at a time.
+void RunRefreshes(bool running);
+
 // Lets the page take keys without a click where the browser allows, unless
 // it is in another page's frame.
 void TakeKeys();

@@ -151,6 +151,24 @@ mergeInto(LibraryManager.library, {
         Module.shownContext.putImageData(image, 0, 0, left, top, right - left, bottom - top);
     },
 
+    page_run_refreshes: function (running) {
+        // One run of frames at a time: a game started again at once must
+        // not leave the last one's frames asking too.
+        if (Module.refreshing)
+            cancelAnimationFrame(Module.refreshing);
+        Module.refreshing = 0;
+        if (!running)
+            return;
+        // Browsers give a hidden page no frames; one that still does gets
+        // nothing drawn in it.
+        const frame = (time) => {
+            Module.refreshing = 0;
+            if (document.hidden || _web_refresh(time))
+                Module.refreshing = requestAnimationFrame(frame);
+        };
+        Module.refreshing = requestAnimationFrame(frame);
+    },
+
     page_take_keys: function () {
         // In a page of its own, the keys are the game's at once. In a game
         // site's frame they stay the site's until the player clicks the
