@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,6 +86,13 @@ void TRefreshClock::tick()
     onRefresh_(start_ + (TClock::now() - start_) / period * period);
 }
 
+bool TRefreshClock::DrawForComingRefresh()
+{
+    if (!frameCallbacks_ || !running_ || !shown())
+        return false;
+    return onRefresh_(std::max(coming_, TClock::now()));
+}
+
 void TRefreshClock::askForNext(bool presented)
 {
     if (!frameCallbacks_)
@@ -101,7 +109,8 @@ bool TRefreshClock::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == watched_ && event->type() == QEvent::UpdateRequest && running_) {
         // A window not shown draws nothing, and looks again a refresh later.
-        askForNext(shown() && onRefresh_(TClock::now()));
+        coming_ = TClock::now() + Period();
+        askForNext(shown() && onRefresh_(coming_));
         // Taken here: the widget window would repaint the whole window for
         // it, menu bar and all, every refresh. The playfield has painted
         // what changed already, and widgets ask for their own paints with

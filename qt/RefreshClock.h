@@ -4,7 +4,9 @@
 //
 // On Wayland it is the compositor's frame callbacks, through
 // QWindow::requestUpdate: the next refresh is asked for once a picture has
-// gone out, and a window the compositor does not show gets none. On X11,
+// gone out, and a window the compositor does not show gets none. A frame
+// callback comes as the compositor shows a refresh, and what is drawn for
+// it shows at the next one, so each picture is drawn for a period later. On X11,
 // where requestUpdate is a plain 5 ms timer, it is a timer at the screen's
 // refresh rate (QScreen::refreshRate), on whole periods of its own start;
 // each picture is drawn for its period's start, so a tick the event loop
@@ -37,6 +39,11 @@ public:
     bool OnFrameCallbacks() const { return frameCallbacks_; }
     // The period the timer keeps to, where there is one.
     std::chrono::nanoseconds Period() const;
+    // On frame callbacks, while running and shown: draws now the picture
+    // for the refresh that will show it, that of the last callback's
+    // drawing while it is still to come (a step's picture, between two
+    // callbacks). Whether anything went on the screen.
+    bool DrawForComingRefresh();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,4 +61,5 @@ private:
     QTimer timer_;
     bool running_ = false;
     TClock::time_point start_;
+    TClock::time_point coming_;
 };

@@ -2,6 +2,7 @@
 off them: where the playfield is, whether it is made of whole blocks, how
 many pixels of a colour, and the frame rate from the ship's drift."""
 
+import bisect
 import io
 import math
 import re
@@ -153,10 +154,69 @@ def outline(rows):
     return len(rows), FIELD_H - max(gaps) + 1
 
 
+def bgrx_cyan_rows(data, stride):
+    """The rows of 32-bit B, G, R, X pixels, rows `stride` bytes apart, that
+    hold cyan (the ship), once per pixel."""
+    return [m.start() // stride for m in re.finditer(rb"\xff\xff\x00", data)
+            if m.start() % 4 == 0]
+
+
 def circular_mean(rows):
+    """The ship's height on the field, across the top and bottom edges."""
     s = sum(math.sin(2 * math.pi * r / FIELD_H) for r in rows)
     c = sum(math.cos(2 * math.pi * r / FIELD_H) for r in rows)
     return (math.atan2(s, c) * FIELD_H / (2 * math.pi)) % FIELD_H
+
+
+def upwards(a, b):
+    """How far the ship went up from height a to height b, the short way."""
+    return (a - b + FIELD_H / 4) % FIELD_H - FIELD_H / 4
+
+
+def refresh_clock(times, hz):
+    """Where a reader that only sees when each picture appeared must look
+    for the screen's refreshes at `hz`: a clock at that rate, in the phase
+    the pictures come in, each look half a period after a picture is due,
+    so that a picture a refresh shows as one new picture in every period."""
+    period = 1 / hz
+    t0 = times[0]
+    angle = [2 * math.pi * ((t - t0) % period) / period for t in times]
+    phase = math.atan2(sum(map(math.sin, angle)), sum(map(math.cos, angle))) % (2 * math.pi)
+    first = phase / (2 * math.pi) * period + period / 2
+    return [t0 + first + k * period for k in range(int((times[-1] - t0 - first) / period))]
+
+
+def smoothness(pictures, refreshes, step_s):
+    """How smoothly a ship drifting up at a constant speed moved, from every
+    different picture of it as (when it appeared, its height), against the
+    times of the screen's refreshes (each picture shows from its time on),
+    for rules that step every `step_s` seconds: its move a step, the share
+    of refreshes that brought a new picture, the judder (the RMS over the
+    refreshes of each refresh's move less the move its elapsed time asks
+    for at the drift's speed) and the 95th percentile of the moves from one
+    picture to the next."""
+    times = [t for t, _ in pictures]
+    gone = [0.0]
+    for (_, a), (_, b) in zip(pictures, pictures[1:]):
+        gone.append(gone[-1] + upwards(a, b))
+    n = len(times)
+    mt, mg = sum(times) / n, sum(gone) / n
+    speed = (sum((t - mt) * (g - mg) for t, g in zip(times, gone))
+             / sum((t - mt) ** 2 for t in times))  # pixels a second
+    looks = [t for t in refreshes if times[0] <= t <= times[-1]]
+    shown = [bisect.bisect_right(times, t) - 1 for t in looks]
+    new = sum(1 for a, b in zip(shown, shown[1:]) if b != a)
+    errors = [gone[b] - gone[a] - speed * (t1 - t0)
+              for a, b, t0, t1 in zip(shown, shown[1:], looks, looks[1:])]
+    moves = sorted(abs(b - a) for a, b in zip(gone, gone[1:]))
+    return {
+        "step_px": speed * step_s,
+        "new_per_refresh": new / (len(looks) - 1),
+        "judder_px": math.sqrt(sum(e * e for e in errors) / len(errors)),
+        "p95_move_px": moves[min(len(moves) - 1, int(0.95 * len(moves)))],
+        "pictures": n,
+        "refreshes": len(looks),
+    }
 
 
 def analyse_drift(samples):
@@ -180,7 +240,7 @@ def analyse_drift(samples):
     # Upward drift: y falls. Steps are unwrapped across the field's edges.
     dist, steps = [0.0], []
     for a, b in zip(ys, ys[1:]):
-        step = (a - b + FIELD_H / 4) % FIELD_H - FIELD_H / 4
+        step = upwards(a, b)
         steps.append(step)
         dist.append(dist[-1] + step)
     n = len(times)
