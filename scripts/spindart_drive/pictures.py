@@ -221,23 +221,31 @@ def smoothness(pictures, refreshes, step_s):
 
 def analyse_drift(samples):
     """Figures of a ship drifting straight up, from (time, cyan rows) reads
-    of the strip of the field it drifts in.
+    of the strip of the field it drifts in: its speed in pixels a second,
+    the new pictures a second, and the steps a second where they can be
+    told from the pictures.
 
     Without friction the ship keeps a constant velocity of a whole number of
-    pixels per frame once the thrust is off, so the distance it covers per
-    second measures the frame rate, and the step between two reads with one
-    frame between them is that velocity. Reads faster than the frames (X11)
-    see mostly steps of one frame; slower ones (a screenshot tool on Wayland)
-    see multiples of it, so the velocity is the commonest small step checked
-    against the greatest common divisor of all exact steps. Turning does not
-    matter; the number of different outlines seen shows whether it turned."""
+    pixels a step once the thrust is off. Where the game draws a picture a
+    step, the step between two reads with one picture between them is that
+    velocity, and the speed over it is the steps a second. Reads faster
+    than the pictures (X11) see mostly moves of one step; slower ones (a
+    screenshot tool on Wayland) see multiples of it, so the velocity is the
+    commonest small move checked against the greatest common divisor of all
+    exact moves. Where the game draws between steps, each picture moves the
+    ship part of a step, the moves are not all multiples of the commonest
+    one, and the steps cannot be told apart: the velocity and the steps a
+    second are then 0 (`whole_steps` 0) and the speed, which follows the
+    steps as the velocity stays the same, is what is left to compare.
+    Turning does not matter; the number of different outlines seen shows
+    whether it turned."""
     samples = [(t, r) for t, r in samples if r]
     if len(samples) < 10:
         return {"ok": 0, "reason": "no-ship", "samples": len(samples)}
     times = [t for t, _ in samples]
     raw = [r for _, r in samples]
     ys = [circular_mean(r) for r in raw]
-    # Upward drift: y falls. Steps are unwrapped across the field's edges.
+    # Upward drift: y falls. Moves are unwrapped across the field's edges.
     dist, steps = [0.0], []
     for a, b in zip(ys, ys[1:]):
         step = upwards(a, b)
@@ -248,6 +256,7 @@ def analyse_drift(samples):
     sxx = sum((t - mt) ** 2 for t in times)
     sxy = sum((t - mt) * (s - md) for t, s in zip(times, dist))
     px_per_s = sxy / sxx if sxx else 0.0
+    new_pictures = sum(1 for r0, r1 in zip(raw, raw[1:]) if r0 != r1)
 
     counts = {}
     exact = []
@@ -257,19 +266,34 @@ def analyse_drift(samples):
             counts[k] = counts.get(k, 0) + 1
             exact.append(k)
     velocity = min((k for k in counts if counts[k] >= 3), default=0)
-    if velocity:
-        common = 0
-        for k in exact:
-            common = math.gcd(common, k)
-        # Every exact step is a whole number of frames of travel.
-        if velocity % common == 0 and common != velocity:
-            velocity = common
+    # A picture a step moves the ship a whole number of steps: each exact
+    # move a multiple of the commonest small one, or, where slow reads saw
+    # that one step rarely, of their greatest common divisor, seen at least
+    # once as a move of its own (moves part of a step apart, 6 and 7 pixels,
+    # have a divisor no picture moved by).
+    common = 0
+    for k in exact:
+        common = math.gcd(common, k)
+    whole = velocity > 0 and all(k % velocity == 0 for k in exact)
+    if velocity and not whole and common in counts:
+        velocity, whole = common, True
+    span = times[-1] - times[0]
+    pictures_per_s = new_pictures / span
+    # Reads well ahead of the pictures see each one: a picture a step then
+    # comes about once a step, where a move of a pixel at every refresh of
+    # a fast screen would be taken for several steps a picture.
+    if whole and n / span >= 3 * pictures_per_s and px_per_s / velocity > 1.2 * pictures_per_s:
+        whole = False
+    if not whole:
+        velocity = 0
     gaps = [b - a for a, b in zip(times, times[1:])]
     # Unwrapping is sound only while no read came more than a quarter of the
     # field's height of travel after the one before.
     max_step = max(abs(s) for s in steps)
     ok = max_step < FIELD_H / 4 - 20 and px_per_s > 0
-    return {"ok": int(ok), "px_per_s": round(px_per_s, 2), "velocity": velocity,
+    return {"ok": int(ok), "px_per_s": round(px_per_s, 2),
+            "pictures_per_s": round(pictures_per_s, 2),
+            "whole_steps": int(whole), "velocity": velocity,
             "fps": round(px_per_s / velocity, 2) if velocity else 0.0,
             "outlines": len({outline(r) for r in raw}), "samples": n,
             "max_gap_ms": round(1000 * max(gaps)), "max_step": round(max_step)}

@@ -130,6 +130,45 @@ def test_frame_rate_read_off_the_drift(velocity, fps, every):
     assert d["outlines"] == 1
 
 
+def between_steps_reads(velocity, fps, hz, read_every=0.002, seconds=4.0, start_y=380):
+    """Cyan rows of a ship 8 rows tall drifting up `velocity` pixels a step,
+    drawn at every refresh of a screen at `hz` that fraction of the way to
+    the next step, to whole pixels, and read every `read_every` seconds."""
+    reads = []
+    t = 0.0
+    while t < seconds:
+        shown = int(t * hz) / hz  # the last refresh's time
+        step, into = divmod(shown * fps, 1)
+        y = (start_y - velocity * int(step) - int(velocity * into)) % 400
+        reads.append((t, [(y + dy) % 400 for dy in range(8) for _ in range(3)]))
+        t += read_every
+    return reads
+
+
+@pytest.mark.parametrize("velocity, fps, hz", [
+    pytest.param(4, 33.33, 60, id="4_px_a_step_at_60_hz"),
+    pytest.param(12, 33.33, 60, id="12_px_a_step_at_60_hz"),
+    pytest.param(20, 33.33, 120, id="20_px_a_step_at_120_hz"),
+    pytest.param(8, 33.33, 144, id="a_pixel_or_two_a_refresh_at_144_hz"),
+])
+def test_pictures_between_steps_are_not_counted_as_steps(velocity, fps, hz):
+    d = analyse_drift(between_steps_reads(velocity, fps, hz))
+    assert d["ok"] == 1
+    assert (d["whole_steps"], d["velocity"], d["fps"]) == (0, 0, 0.0)
+    assert d["px_per_s"] == pytest.approx(velocity * fps, rel=0.02)
+    assert d["pictures_per_s"] == pytest.approx(hz, rel=0.03)
+
+
+@pytest.mark.parametrize("every, pictures_per_s", [
+    pytest.param(0.010, 33.33, id="reads_faster_than_the_steps"),
+    pytest.param(0.045, 1 / 0.045, id="reads_slower_than_the_steps"),
+])
+def test_a_picture_a_step_counts_its_pictures(every, pictures_per_s):
+    d = analyse_drift(drift_reads(4, 33.33, every))
+    assert d["whole_steps"] == 1
+    assert d["pictures_per_s"] == pytest.approx(pictures_per_s, rel=0.03)
+
+
 def test_turns_show_as_outlines():
     assert analyse_drift(drift_reads(4, 33.33, 0.010, turn_every=5))["outlines"] > 1
 
