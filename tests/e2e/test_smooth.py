@@ -11,96 +11,31 @@ the way: a new picture at nearly every refresh, each refresh moving the
 ship by about what its time asks for at the drift's speed, and no picture a
 whole step on from the one before."""
 
-import re
 import statistics
 import time
 
 import pytest
-from Xlib import X
 
-from spindart_drive.common import FIELD_H, START_X, STRIP_HALF, log, run
-from spindart_drive.pictures import bgrx_cyan_rows, circular_mean, refresh_clock, smoothness
-from spindart_drive.screencopy import Screencopy
+from spindart_drive.common import log
+from spindart_drive.drift import STEP_S, THRUST, read_sway, read_x11, screen_hz, thrust
+from spindart_drive.pictures import refresh_clock, smoothness
 from spindart_drive.wayland import SwaySession
-from spindart_drive.x11 import X11Session, XConnection
+from spindart_drive.x11 import X11Session
 
 # Two games of a few seconds each; on sway four, each on a sway of its own.
 CTEST_TIMEOUT = 60
 
-STEP_S = 0.030   # the rules' step
-THRUST = 4       # pixels a step that a step of thrust adds, pointing up
 READ_S = 2.5     # how long the drift is read
-READ_EVERY_S = 0.002
-
-
-def screen_hz(env):
-    """The screen's refresh rate as Qt takes it: Xvfb's RandR mode says
-    0 Hz, for which Qt assumes 60."""
-    out = run(["xrandr", "-q"], env).decode()
-    m = re.search(r"\s([\d.]+)\*", out)
-    hz = float(m.group(1)) if m else 0.0
-    return hz if hz >= 1 else 60.0
-
-
-def read_pictures(s, seconds):
-    """Every different picture of the ship in the strip it drifts up in, as
-    (when it was first seen, its height), read about every READ_EVERY_S:
-    often enough to place each picture well inside its refresh, and no
-    more, since every read keeps the X server (and a core) from the game."""
-    fx, fy, _, _ = s.field()
-    x, w = fx + START_X - STRIP_HALF, 2 * STRIP_HALF
-    pictures, reads = [], 0
-    with XConnection(s.xvfb.display) as xc:
-        window = xc.d.create_resource_object("window", s.win.handle)
-        last, last_data = None, None
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            before = time.monotonic()
-            data = window.get_image(x, fy, w, FIELD_H, X.ZPixmap, 0xFFFFFFFF).data
-            after = time.monotonic()
-            reads += 1
-            # Looked into only when it changed: the reader's own CPU time is
-            # taken from the game and the server on a busy machine.
-            if data != last_data:
-                last_data = data
-                rows = bgrx_cyan_rows(data, 4 * w)
-                if rows and rows != last:
-                    pictures.append(((before + after) / 2, circular_mean(rows)))
-                    last = rows
-            time.sleep(max(0.0, before + READ_EVERY_S - time.monotonic()))
-    return pictures, reads
-
-
-def read_refreshes(s, seconds):
-    """Every refresh of sway's output for `seconds`, in the strip the ship
-    drifts up in: the different pictures of the ship as (the refresh that
-    first showed it, its height), and the times of all the refreshes read."""
-    fx, fy, _, _ = s.field()
-    region = (s.win.x + fx + START_X - STRIP_HALF, s.win.y + fy, 2 * STRIP_HALF, FIELD_H)
-    with Screencopy(s.wayland_display, region) as reader:
-        taken = reader.pictures(seconds)
-    pictures, refreshes, last = [], [], None
-    for when, _, _, stride, data in taken:
-        refreshes.append(when)
-        rows = bgrx_cyan_rows(data, stride)
-        if rows and rows != last:
-            pictures.append((when, circular_mean(rows)))
-            last = rows
-    return pictures, refreshes
 
 
 def drift(s, binary, speed, shots):
-    """A game started, the ship thrust straight up to about `speed` pixels
-    a step and left to drift."""
+    """The game launched, a game started and the ship drifting at about
+    `speed` pixels a step."""
     s.launch(binary)
     s.tap("F2")
     time.sleep(0.3)
     shots.add("field", s.grab_field())
-    # Held half a step short of speed/4 steps: the key comes up a few
-    # milliseconds late more often than early, and the measured speed is
-    # what the checks go by.
-    s.keys([("down", "space"), ("wait", (speed / THRUST - 0.5) * STEP_S), ("up", "space")])
-    time.sleep(0.3)
+    thrust(s, speed)
 
 
 def check_smooth(checks, pictures, refreshes, speed, what):
@@ -133,7 +68,7 @@ def test_drift(binary, checks, shots, speed):
     with X11Session() as s:
         drift(s, binary, speed, shots)
         hz = screen_hz(s.env)
-        pictures, reads = read_pictures(s, READ_S)
+        pictures, reads = read_x11(s, READ_S)
         s.game.check_alive("after the drift")
         log("speed %d: %d reads in %.1f s, screen %g Hz" % (speed, reads, READ_S, hz))
         checks.check(reads / READ_S >= 5 * hz, "only %d reads a second, too few to see every "
@@ -155,7 +90,7 @@ def test_drift_wayland(binary, checks, shots, speed, hz):
     time the compositor gives each."""
     with SwaySession(refresh_hz=hz) as s:
         drift(s, binary, speed, shots)
-        pictures, refreshes = read_refreshes(s, READ_S)
+        pictures, refreshes = read_sway(s, READ_S)
         s.game.check_alive("after the drift")
         gaps = [b - a for a, b in zip(refreshes, refreshes[1:])]
         period = statistics.median(gaps)
