@@ -77,6 +77,14 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
 
     FormCreate();
     gamepad_ = std::make_unique<TGamepad>(*this);
+    refresh_.SetStepWillDraw([this](TRefreshClock::TClock::time_point refresh) {
+        // With time to spare for its picture to reach the compositor; a
+        // step running late still comes within a millisecond or two.
+        constexpr auto kSpare = std::chrono::milliseconds(4);
+        const auto due = phase_.NextStepDue();
+        const auto now = TRefreshClock::TClock::now();
+        return due && *due + kSpare <= refresh && *due + kSpare >= now;
+    });
 }
 
 TForm1::~TForm1() = default;

@@ -28,6 +28,7 @@ TRefreshClock::TRefreshClock(QWidget &window, TOnRefresh onRefresh, QObject *par
         if (frameCallbacks_) {
             // Nothing went out last time, so no frame callback is coming:
             // ask again a refresh later rather than at once, over and over.
+            leftToStep_ = false;
             if (running_ && watched_)
                 watched_->requestUpdate();
             return;
@@ -50,6 +51,7 @@ void TRefreshClock::SetRunning(bool running)
     if (running == running_)
         return;
     running_ = running;
+    leftToStep_ = false;
     if (!running) {
         timer_.stop();
         return;
@@ -88,9 +90,15 @@ void TRefreshClock::tick()
 
 bool TRefreshClock::DrawForComingRefresh()
 {
-    if (!frameCallbacks_ || !running_ || !shown())
+    if (!frameCallbacks_ || !running_)
         return false;
-    return onRefresh_(std::max(coming_, TClock::now()));
+    const bool presented = shown() && onRefresh_(std::max(coming_, TClock::now()));
+    if (leftToStep_) {
+        leftToStep_ = false;
+        timer_.stop();
+        askForNext(presented);
+    }
+    return presented;
 }
 
 void TRefreshClock::askForNext(bool presented)
@@ -110,6 +118,12 @@ bool TRefreshClock::eventFilter(QObject *watched, QEvent *event)
     if (watched == watched_ && event->type() == QEvent::UpdateRequest && running_) {
         // A window not shown draws nothing, and looks again a refresh later.
         coming_ = TClock::now() + Period();
+        if (shown() && stepWillDraw_ && stepWillDraw_(coming_)) {
+            // In case the step does not come after all: a refresh later.
+            leftToStep_ = true;
+            timer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(2 * Period()));
+            return true;
+        }
         askForNext(shown() && onRefresh_(coming_));
         // Taken here: the widget window would repaint the whole window for
         // it, menu bar and all, every refresh. The playfield has painted

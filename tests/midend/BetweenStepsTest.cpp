@@ -293,6 +293,38 @@ TEST_P(StepPhase, Fraction)
 INSTANTIATE_TEST_SUITE_P(Cases, StepPhase, ::testing::ValuesIn(kPhaseCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct TDueCase {
+    const char *name;
+    std::vector<int> stepsAtMs;
+    int dueMs;  // -1: none
+};
+
+const TDueCase kDueCases[] = {
+    {"NoneBeforeTheFirstStep", {}, -1},
+    {"APeriodAfterTheFirst", {5}, 35},
+    {"OnTheGridThoughTheLastStepWasLate", {0, 30, 64}, 90},
+    {"AfterAPauseFromTheStepsOwnTime", {0, 30, 500}, 530},
+};
+
+class StepDue : public ::testing::TestWithParam<TDueCase> {};
+
+TEST_P(StepDue, NextStepDue)
+{
+    const TDueCase &c = GetParam();
+    const TTime t0{};
+    TStepPhase phase;
+    for (const int at : c.stepsAtMs)
+        phase.Stepped(t0 + std::chrono::milliseconds(at));
+    const auto due = phase.NextStepDue();
+    if (c.dueMs < 0)
+        EXPECT_FALSE(due.has_value());
+    else
+        EXPECT_EQ(due, std::optional<TTime>(t0 + std::chrono::milliseconds(c.dueMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StepDue, ::testing::ValuesIn(kDueCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(StepPhaseRules, StoppedStartsAfresh)
 {
     const TTime t0{};
