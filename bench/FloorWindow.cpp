@@ -122,6 +122,21 @@ private:
     int ticks_ = 0;
 };
 
+// What either mode prints of its run: `frames` pictures in `wallMs`.
+void printFigures(const QWidget &field, long frames, double wallMs, const TCost &spent,
+                  double presentedBytes)
+{
+    const double n = static_cast<double>(frames);
+    std::printf("platform = %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("device_pixel_ratio = %.2f\n", field.devicePixelRatioF());
+    std::printf("frames = %ld\n", frames);
+    std::printf("pictures_per_s = %.2f\n", 1000.0 * n / wallMs);
+    std::printf("cpu_ms = %.1f\n", spent.cpuSeconds * 1000.0);
+    std::printf("cpu_percent = %.2f\n", 100.0 * spent.cpuSeconds * 1000.0 / wallMs);
+    PrintCostPerFrame(spent, n);
+    std::printf("presented_bytes_per_frame = %.0f\n", presentedBytes / n);
+}
+
 // The square drifting up at every refresh.
 class TSquareField : public QWidget {
 public:
@@ -256,17 +271,9 @@ int everyRefresh(QApplication &app, double seconds, const QString &title)
     const int rc = app.exec();
     if (pictures == 0)
         return 2;
-    const double n = static_cast<double>(pictures);
-    std::printf("platform = %s\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("device_pixel_ratio = %.2f\n", field.devicePixelRatioF());
     std::printf("refresh_hz = %.2f\n", field.screen() ? field.screen()->refreshRate() : 0.0);
-    std::printf("frames = %ld\n", pictures);
     std::printf("pictures = %ld\n", pictures);
-    std::printf("pictures_per_s = %.2f\n", 1000.0 * n / wallMs);
-    std::printf("cpu_ms = %.1f\n", spent.cpuSeconds * 1000.0);
-    std::printf("cpu_percent = %.2f\n", 100.0 * spent.cpuSeconds * 1000.0 / wallMs);
-    PrintCostPerFrame(spent, n);
-    std::printf("presented_bytes_per_frame = %.0f\n", field.presentedBytes / n);
+    printFigures(field, pictures, wallMs, spent, field.presentedBytes);
     return rc;
 }
 
@@ -325,14 +332,6 @@ int main(int argc, char *argv[])
     const int rc = app.exec();
     if (frames == 0)
         return 2;
-    const double n = static_cast<double>(frames);
-    std::printf("platform = %s\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("device_pixel_ratio = %.2f\n", field->devicePixelRatioF());
-    std::printf("frames = %ld\n", frames);
-    std::printf("cpu_ms = %.1f\n", spent.cpuSeconds * 1000.0);
-    std::printf("cpu_percent = %.2f\n", 100.0 * spent.cpuSeconds * 1000.0 / wallMs);
-    PrintCostPerFrame(spent, n);
-    std::printf("presented_bytes_per_frame = %.0f\n", field->presentedBytes / n);
-    std::printf("pictures_per_s = %.2f\n", 1000.0 * n / wallMs);
+    printFigures(*field, frames, wallMs, spent, field->presentedBytes);
     return rc;
 }

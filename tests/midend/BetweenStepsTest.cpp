@@ -265,17 +265,18 @@ struct TPhaseCase {
     std::vector<int> stepsAtMs;
     int nowMs;
     double fraction;
+    int nextStepDueMs;  // -1: none
 };
 
 const TPhaseCase kPhaseCases[] = {
-    {"BeforeTheFirstStep", {}, 10, 0.0},
-    {"HalfAStepAfterTheFirst", {0}, 15, 0.5},
-    {"OnTime", {0, 30, 60}, 75, 0.5},
-    {"ALateStepKeepsThePeriod", {0, 30, 64}, 75, 0.5},
-    {"AnEarlierStepMovesThePhaseBack", {2, 32, 60}, 75, 0.5},
-    {"AfterAPauseTheStepsOwnTime", {0, 30, 500}, 515, 0.5},
-    {"ALateNextStepNeverReachesOne", {0, 30}, 200, kNearlyOne},
-    {"EarlierThanTheLastStep", {0, 30}, 20, 0.0},
+    {"BeforeTheFirstStep", {}, 10, 0.0, -1},
+    {"HalfAStepAfterTheFirst", {0}, 15, 0.5, 30},
+    {"OnTime", {0, 30, 60}, 75, 0.5, 90},
+    {"ALateStepKeepsThePeriod", {0, 30, 64}, 75, 0.5, 90},
+    {"AnEarlierStepMovesThePhaseBack", {2, 32, 60}, 75, 0.5, 90},
+    {"AfterAPauseTheStepsOwnTime", {0, 30, 500}, 515, 0.5, 530},
+    {"ALateNextStepNeverReachesOne", {0, 30}, 200, kNearlyOne, 60},
+    {"EarlierThanTheLastStep", {0, 30}, 20, 0.0, 60},
 };
 
 class StepPhase : public ::testing::TestWithParam<TPhaseCase> {};
@@ -288,41 +289,14 @@ TEST_P(StepPhase, Fraction)
     for (const int at : c.stepsAtMs)
         phase.Stepped(t0 + std::chrono::milliseconds(at));
     EXPECT_DOUBLE_EQ(phase.Fraction(t0 + std::chrono::milliseconds(c.nowMs)), c.fraction);
+    const auto due = phase.NextStepDue();
+    if (c.nextStepDueMs < 0)
+        EXPECT_FALSE(due.has_value());
+    else
+        EXPECT_EQ(due, std::optional<TTime>(t0 + std::chrono::milliseconds(c.nextStepDueMs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StepPhase, ::testing::ValuesIn(kPhaseCases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-struct TDueCase {
-    const char *name;
-    std::vector<int> stepsAtMs;
-    int dueMs;  // -1: none
-};
-
-const TDueCase kDueCases[] = {
-    {"NoneBeforeTheFirstStep", {}, -1},
-    {"APeriodAfterTheFirst", {5}, 35},
-    {"OnTheGridThoughTheLastStepWasLate", {0, 30, 64}, 90},
-    {"AfterAPauseFromTheStepsOwnTime", {0, 30, 500}, 530},
-};
-
-class StepDue : public ::testing::TestWithParam<TDueCase> {};
-
-TEST_P(StepDue, NextStepDue)
-{
-    const TDueCase &c = GetParam();
-    const TTime t0{};
-    TStepPhase phase;
-    for (const int at : c.stepsAtMs)
-        phase.Stepped(t0 + std::chrono::milliseconds(at));
-    const auto due = phase.NextStepDue();
-    if (c.dueMs < 0)
-        EXPECT_FALSE(due.has_value());
-    else
-        EXPECT_EQ(due, std::optional<TTime>(t0 + std::chrono::milliseconds(c.dueMs)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, StepDue, ::testing::ValuesIn(kDueCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StepPhaseRules, StoppedStartsAfresh)
