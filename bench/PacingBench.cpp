@@ -15,7 +15,8 @@
 // itself: CPU time and wake-ups per frame, the wake-ups summed over the
 // process's threads less the bare thread's own, and the bytes presented per
 // frame: the area of the playfield the window repainted, in device pixels,
-// 4 bytes each.
+// 4 bytes each; and the pictures a second that went to the screen, the
+// steps' and those drawn between them.
 //
 // --dump FILE writes each frame's time from Start, its interval and the CPU
 // time the GUI thread spent since the frame before, one frame a line.
@@ -204,7 +205,9 @@ int main(int argc, char *argv[])
 
     // Once the window has settled, Start as the player does, then hold
     // thrust and the left arrow: the ship spins, drifts and wraps all game.
+    std::uint64_t picturesAtStart = 0;
     QTimer::singleShot(500, &form, [&] {
+        picturesAtStart = form.fg->Presentations();
         observer.Start();
         form.New1.Action()->trigger();
         press(&form, Qt::Key_Space);
@@ -231,6 +234,7 @@ int main(int argc, char *argv[])
     });
 
     const int rc = app.exec();
+    const auto pictures = static_cast<long>(form.fg->Presentations() - picturesAtStart);
     reference.Join();
     if (rc != 0 || !observer.ended)
         return rc != 0 ? rc : 2;
@@ -308,5 +312,8 @@ int main(int argc, char *argv[])
     std::printf("device_pixel_ratio = %.2f\n", form.fg->devicePixelRatioF());
     PrintCostPerFrame(game, frames);
     std::printf("presented_bytes_per_frame = %.0f\n", observer.presentedBytes / frames);
+    // Pictures that went to the screen, a step's and those between steps.
+    std::printf("pictures = %ld\n", pictures);
+    std::printf("pictures_per_s = %.2f\n", 1000.0 * static_cast<double>(pictures) / gameMs);
     return 0;
 }

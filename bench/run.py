@@ -267,6 +267,27 @@ def print_table(r, platforms):
                pr.get("%s_game_helper_threads_wakeups_per_frame" % platform)))
         row("%s: bytes presented a frame, game / floor" % platform,
             both("presented_bytes_per_frame"))
+        # Against the floor that moves a square at every refresh: CPU a
+        # second, as the game's frames are its steps and that floor's its
+        # pictures; and how smoothly each moves on the screen.
+        row("%s: CPU a second, game / refresh floor" % platform, "%s / %s %% of a core"
+            % (pr.get("%s_game_game_cpu_percent" % platform),
+               pr.get("%s_refresh_floor_cpu_percent" % platform)))
+        refresh_cpu = num(pr, "%s_refresh_cpu_ratio" % platform)
+        row("%s: CPU, game / refresh floor" % platform,
+            "%.2f" % refresh_cpu if refresh_cpu else "none", "<= 1.3",
+            met(refresh_cpu is not None and refresh_cpu <= 1.3))
+        row("%s: pictures a second, game / refresh floor" % platform, "%s / %s"
+            % (pr.get("%s_game_pictures_per_s" % platform),
+               pr.get("%s_refresh_floor_pictures_per_s" % platform)))
+        row("%s: new picture a refresh, game / floor" % platform, "%s / %s"
+            % (pr.get("%s_game_new_per_refresh" % platform),
+               pr.get("%s_refresh_floor_new_per_refresh" % platform)), ">= 0.9",
+            met((num(pr, "%s_game_new_per_refresh" % platform) or 0) >= 0.9))
+        row("%s: judder, game / floor" % platform, "%s / %s px"
+            % (pr.get("%s_game_judder_px" % platform),
+               pr.get("%s_refresh_floor_judder_px" % platform)), "<= 1.5 px",
+            met((num(pr, "%s_game_judder_px" % platform) or 99) <= 1.5))
     game, bare = s["game"], s["bare"]
     row("start-up to window mapped: game / bare", "%g / %g ms" % (game["map_ms"], bare["map_ms"]))
     row("start-up, game / bare", "%.2f" % (game["map_ms"] / bare["map_ms"]), "<= 1.2",

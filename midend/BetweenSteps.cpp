@@ -137,3 +137,10 @@ double TStepPhase::Fraction(TClock::time_point now) const
     const double f = std::chrono::duration<double>(now - *last_) / step_;
     return std::clamp(f, 0.0, std::nextafter(1.0, 0.0));
 }
+
+std::optional<TStepPhase::TClock::time_point> TStepPhase::NextStepDue() const
+{
+    if (!last_)
+        return std::nullopt;
+    return *last_ + step_;
+}

@@ -49,6 +49,9 @@ public:
     // 0 before the first step; never 1 or more, however late the next
     // step is, so a picture never runs ahead of the step it leads to.
     double Fraction(TClock::time_point now) const;
+    // When the next step is due, as far on from the phase's step as a step
+    // is taken to last; none before the first step.
+    std::optional<TClock::time_point> NextStepDue() const;
 
     static constexpr int kRecentSteps = 8;
 

@@ -77,6 +77,14 @@ TForm1::TForm1(std::unique_ptr<TRandomSource> random, QWidget *parent)
 
     FormCreate();
     gamepad_ = std::make_unique<TGamepad>(*this);
+    refresh_.SetStepWillDraw([this](TRefreshClock::TClock::time_point refresh) {
+        // With time to spare for its picture to reach the compositor; a
+        // step running late still comes within a millisecond or two.
+        constexpr auto kSpare = std::chrono::milliseconds(4);
+        const auto due = phase_.NextStepDue();
+        const auto now = TRefreshClock::TClock::now();
+        return due && *due + kSpare <= refresh && *due + kSpare >= now;
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -100,6 +108,13 @@ void TForm1::Timer1Timer()
     const TFrameResult shown = StepFrame(state, *random_, *this);
     lastShown_ = shown;
     DrawFrame(state, shown, *bg, *fg);
+    // On Wayland a step's picture goes out at once, as the picture for the
+    // refresh that will show it, the step under way by then; where the
+    // clock draws nothing (a window it does not take as shown), as it is.
+    if (refresh_.OnFrameCallbacks()) {
+        refresh_.DrawForComingRefresh();
+        fg->Present();
+    }
 }
 
 bool TForm1::RefreshBetweenSteps(TRefreshClock::TClock::time_point at)
@@ -140,15 +155,16 @@ void TForm1::SetEnabled(TSwitch what, bool enabled)
     if (what != TSwitch::Timer1)
         return;
     // The refreshes draw while the steps run, and a new game takes its
-    // phase afresh from its own first step. On X11 a picture shows the
-    // moment it arrives, so a step's own waits for the next refresh (the
-    // last one of a game goes at once, before the end-of-game box); a
-    // Wayland compositor shows the latest one at each refresh by itself,
-    // so there it goes at once, as before.
+    // phase afresh from its own first step. A step's own picture is held
+    // back while they do (the last one of a game goes at once, before the
+    // end-of-game box): on X11, where a picture shows the moment it
+    // arrives, until the next refresh; on Wayland, where the compositor
+    // shows the latest one at each refresh, until the step has drawn the
+    // picture for that refresh, which goes at once.
     phase_.Stopped();
     lastShown_.reset();
     refresh_.SetRunning(enabled);
-    fg->HoldPresenting(enabled && !refresh_.OnFrameCallbacks());
+    fg->HoldPresenting(enabled);
 }
 
 void TForm1::ShowMessage(std::u16string_view text)

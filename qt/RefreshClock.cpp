@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,7 @@ TRefreshClock::TRefreshClock(QWidget &window, TOnRefresh onRefresh, QObject *par
         if (frameCallbacks_) {
             // Nothing went out last time, so no frame callback is coming:
             // ask again a refresh later rather than at once, over and over.
+            leftToStep_ = false;
             if (running_ && watched_)
                 watched_->requestUpdate();
             return;
@@ -49,6 +51,7 @@ void TRefreshClock::SetRunning(bool running)
     if (running == running_)
         return;
     running_ = running;
+    leftToStep_ = false;
     if (!running) {
         timer_.stop();
         return;
@@ -85,6 +88,19 @@ void TRefreshClock::tick()
     onRefresh_(start_ + (TClock::now() - start_) / period * period);
 }
 
+bool TRefreshClock::DrawForComingRefresh()
+{
+    if (!frameCallbacks_ || !running_)
+        return false;
+    const bool presented = shown() && onRefresh_(std::max(coming_, TClock::now()));
+    if (leftToStep_) {
+        leftToStep_ = false;
+        timer_.stop();
+        askForNext(presented);
+    }
+    return presented;
+}
+
 void TRefreshClock::askForNext(bool presented)
 {
     if (!frameCallbacks_)
@@ -101,7 +117,14 @@ bool TRefreshClock::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == watched_ && event->type() == QEvent::UpdateRequest && running_) {
         // A window not shown draws nothing, and looks again a refresh later.
-        askForNext(shown() && onRefresh_(TClock::now()));
+        coming_ = TClock::now() + Period();
+        if (shown() && stepWillDraw_ && stepWillDraw_(coming_)) {
+            // In case the step does not come after all: a refresh later.
+            leftToStep_ = true;
+            timer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(2 * Period()));
+            return true;
+        }
+        askForNext(shown() && onRefresh_(coming_));
         // Taken here: the widget window would repaint the whole window for
         // it, menu bar and all, every refresh. The playfield has painted
         // what changed already, and widgets ask for their own paints with

@@ -2,6 +2,7 @@
 off them: where the playfield is, whether it is made of whole blocks, how
 many pixels of a colour, and the frame rate from the ship's drift."""
 
+import bisect
 import io
 import math
 import re
@@ -153,34 +154,101 @@ def outline(rows):
     return len(rows), FIELD_H - max(gaps) + 1
 
 
+def bgrx_cyan_rows(data, stride):
+    """The rows of 32-bit B, G, R, X pixels, rows `stride` bytes apart, that
+    hold cyan (the ship), once per pixel."""
+    return [m.start() // stride for m in re.finditer(rb"\xff\xff\x00", data)
+            if m.start() % 4 == 0]
+
+
 def circular_mean(rows):
+    """The ship's height on the field, across the top and bottom edges."""
     s = sum(math.sin(2 * math.pi * r / FIELD_H) for r in rows)
     c = sum(math.cos(2 * math.pi * r / FIELD_H) for r in rows)
     return (math.atan2(s, c) * FIELD_H / (2 * math.pi)) % FIELD_H
 
 
+def upwards(a, b):
+    """How far the ship went up from height a to height b, the short way."""
+    return (a - b + FIELD_H / 4) % FIELD_H - FIELD_H / 4
+
+
+def refresh_clock(times, hz):
+    """Where a reader that only sees when each picture appeared must look
+    for the screen's refreshes at `hz`: a clock at that rate, in the phase
+    the pictures come in, each look half a period after a picture is due,
+    so that a picture a refresh shows as one new picture in every period."""
+    period = 1 / hz
+    t0 = times[0]
+    angle = [2 * math.pi * ((t - t0) % period) / period for t in times]
+    phase = math.atan2(sum(map(math.sin, angle)), sum(map(math.cos, angle))) % (2 * math.pi)
+    first = phase / (2 * math.pi) * period + period / 2
+    return [t0 + first + k * period for k in range(int((times[-1] - t0 - first) / period))]
+
+
+def smoothness(pictures, refreshes, step_s):
+    """How smoothly a ship drifting up at a constant speed moved, from every
+    different picture of it as (when it appeared, its height), against the
+    times of the screen's refreshes (each picture shows from its time on),
+    for rules that step every `step_s` seconds: its move a step, the share
+    of refreshes that brought a new picture, the judder (the RMS over the
+    refreshes of each refresh's move less the move its elapsed time asks
+    for at the drift's speed) and the 95th percentile of the moves from one
+    picture to the next."""
+    times = [t for t, _ in pictures]
+    gone = [0.0]
+    for (_, a), (_, b) in zip(pictures, pictures[1:]):
+        gone.append(gone[-1] + upwards(a, b))
+    n = len(times)
+    mt, mg = sum(times) / n, sum(gone) / n
+    speed = (sum((t - mt) * (g - mg) for t, g in zip(times, gone))
+             / sum((t - mt) ** 2 for t in times))  # pixels a second
+    looks = [t for t in refreshes if times[0] <= t <= times[-1]]
+    shown = [bisect.bisect_right(times, t) - 1 for t in looks]
+    new = sum(1 for a, b in zip(shown, shown[1:]) if b != a)
+    errors = [gone[b] - gone[a] - speed * (t1 - t0)
+              for a, b, t0, t1 in zip(shown, shown[1:], looks, looks[1:])]
+    moves = sorted(abs(b - a) for a, b in zip(gone, gone[1:]))
+    return {
+        "step_px": speed * step_s,
+        "new_per_refresh": new / (len(looks) - 1),
+        "judder_px": math.sqrt(sum(e * e for e in errors) / len(errors)),
+        "p95_move_px": moves[min(len(moves) - 1, int(0.95 * len(moves)))],
+        "pictures": n,
+        "refreshes": len(looks),
+    }
+
+
 def analyse_drift(samples):
     """Figures of a ship drifting straight up, from (time, cyan rows) reads
-    of the strip of the field it drifts in.
+    of the strip of the field it drifts in: its speed in pixels a second,
+    the new pictures a second, and the steps a second where they can be
+    told from the pictures.
 
     Without friction the ship keeps a constant velocity of a whole number of
-    pixels per frame once the thrust is off, so the distance it covers per
-    second measures the frame rate, and the step between two reads with one
-    frame between them is that velocity. Reads faster than the frames (X11)
-    see mostly steps of one frame; slower ones (a screenshot tool on Wayland)
-    see multiples of it, so the velocity is the commonest small step checked
-    against the greatest common divisor of all exact steps. Turning does not
-    matter; the number of different outlines seen shows whether it turned."""
+    pixels a step once the thrust is off. Where the game draws a picture a
+    step, the step between two reads with one picture between them is that
+    velocity, and the speed over it is the steps a second. Reads faster
+    than the pictures (X11) see mostly moves of one step; slower ones (a
+    screenshot tool on Wayland) see multiples of it, so the velocity is the
+    commonest small move checked against the greatest common divisor of all
+    exact moves. Where the game draws between steps, each picture moves the
+    ship part of a step, the moves are not all multiples of the commonest
+    one, and the steps cannot be told apart: the velocity and the steps a
+    second are then 0 (`whole_steps` 0) and the speed, which follows the
+    steps as the velocity stays the same, is what is left to compare.
+    Turning does not matter; the number of different outlines seen shows
+    whether it turned."""
     samples = [(t, r) for t, r in samples if r]
     if len(samples) < 10:
         return {"ok": 0, "reason": "no-ship", "samples": len(samples)}
     times = [t for t, _ in samples]
     raw = [r for _, r in samples]
     ys = [circular_mean(r) for r in raw]
-    # Upward drift: y falls. Steps are unwrapped across the field's edges.
+    # Upward drift: y falls. Moves are unwrapped across the field's edges.
     dist, steps = [0.0], []
     for a, b in zip(ys, ys[1:]):
-        step = (a - b + FIELD_H / 4) % FIELD_H - FIELD_H / 4
+        step = upwards(a, b)
         steps.append(step)
         dist.append(dist[-1] + step)
     n = len(times)
@@ -188,6 +256,7 @@ def analyse_drift(samples):
     sxx = sum((t - mt) ** 2 for t in times)
     sxy = sum((t - mt) * (s - md) for t, s in zip(times, dist))
     px_per_s = sxy / sxx if sxx else 0.0
+    new_pictures = sum(1 for r0, r1 in zip(raw, raw[1:]) if r0 != r1)
 
     counts = {}
     exact = []
@@ -197,19 +266,34 @@ def analyse_drift(samples):
             counts[k] = counts.get(k, 0) + 1
             exact.append(k)
     velocity = min((k for k in counts if counts[k] >= 3), default=0)
-    if velocity:
-        common = 0
-        for k in exact:
-            common = math.gcd(common, k)
-        # Every exact step is a whole number of frames of travel.
-        if velocity % common == 0 and common != velocity:
-            velocity = common
+    # A picture a step moves the ship a whole number of steps: each exact
+    # move a multiple of the commonest small one, or, where slow reads saw
+    # that one step rarely, of their greatest common divisor, seen at least
+    # once as a move of its own (moves part of a step apart, 6 and 7 pixels,
+    # have a divisor no picture moved by).
+    common = 0
+    for k in exact:
+        common = math.gcd(common, k)
+    whole = velocity > 0 and all(k % velocity == 0 for k in exact)
+    if velocity and not whole and common in counts:
+        velocity, whole = common, True
+    span = times[-1] - times[0]
+    pictures_per_s = new_pictures / span
+    # Reads well ahead of the pictures see each one: a picture a step then
+    # comes about once a step, where a move of a pixel at every refresh of
+    # a fast screen would be taken for several steps a picture.
+    if whole and n / span >= 3 * pictures_per_s and px_per_s / velocity > 1.2 * pictures_per_s:
+        whole = False
+    if not whole:
+        velocity = 0
     gaps = [b - a for a, b in zip(times, times[1:])]
     # Unwrapping is sound only while no read came more than a quarter of the
     # field's height of travel after the one before.
     max_step = max(abs(s) for s in steps)
     ok = max_step < FIELD_H / 4 - 20 and px_per_s > 0
-    return {"ok": int(ok), "px_per_s": round(px_per_s, 2), "velocity": velocity,
+    return {"ok": int(ok), "px_per_s": round(px_per_s, 2),
+            "pictures_per_s": round(pictures_per_s, 2),
+            "whole_steps": int(whole), "velocity": velocity,
             "fps": round(px_per_s / velocity, 2) if velocity else 0.0,
             "outlines": len({outline(r) for r in raw}), "samples": n,
             "max_gap_ms": round(1000 * max(gaps)), "max_step": round(max_step)}

@@ -8,12 +8,14 @@ from .common import DriveError, describe_exit
 
 
 class Game:
-    """One run of the program; its stderr goes to a file."""
+    """One run of the program (a path, or a path and its arguments); its
+    stderr goes to a file."""
 
     def __init__(self, binary, env, work):
         self.stderr_path = os.path.join(work, "stderr.%d" % time.monotonic_ns())
         self._stderr = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
+        cmd = [binary] if isinstance(binary, str) else list(binary)
+        self.proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self._stderr)
         self.pid = self.proc.pid
 

@@ -15,7 +15,10 @@ class Soak:
 
     def __init__(self, session, binary, checks):
         self.session, self.binary, self.checks = session, binary, checks
-        self.calm_fps, self.storm_fps, self.rss = [], [], []
+        # Per game, quiet and under a storm: the ship's speed, the pictures
+        # a second, the steps a second (None where the pictures come between
+        # steps and the steps cannot be told apart).
+        self.calm, self.storm, self.rss = [], [], []
 
     def start_drift(self):
         """A short push of thrust, so that the ship drifts straight up."""
@@ -25,7 +28,7 @@ class Soak:
             time.sleep(0.2)
             # Screenshots on Wayland come about every 50 ms, not every 2.
             d = self.session.measure_drift(0.5 if self.session.platform == "x11" else 1.5)
-            if d["ok"] and d["velocity"] > 0:
+            if d["ok"] and d["pictures_per_s"] > 0:
                 return True, d
             log("no steady drift yet (%s)" % drift_line(d))
         return False, d
@@ -40,15 +43,16 @@ class Soak:
             # The field shows only once a game has drawn into it.
             session.fix_field()
 
-        # Frame rate, quiet and under a storm of keys that do not thrust (turns
-        # and keys the game ignores), so the drift stays the same.
+        # The drift, quiet and under a storm of keys that do not thrust (turns
+        # and keys the game ignores), so the ship's move a step stays the
+        # same and its speed follows the steps a second.
         calm = storm = rate = None
         started, d = self.start_drift()
         outlines = 0
         if started:
             d = session.measure_drift(4)
             if d["ok"]:
-                v, calm_pxs = d["velocity"], d["px_per_s"]
+                calm_d = d
                 session.storm_start(3, ["Left", "Right", "a", "s", "d", "1", "2", "Up", "Down"])
                 time.sleep(0.3)
                 d = session.measure_drift(4)
@@ -57,9 +61,9 @@ class Soak:
                 # The storm's turns show on screen, or its keys went elsewhere.
                 checks.check(outlines > 1, "game %d: the ship never turned under the storm" % g)
                 if d["ok"]:
-                    calm, storm = calm_pxs / v, d["px_per_s"] / v
-                    self.calm_fps.append(calm)
-                    self.storm_fps.append(storm)
+                    calm, storm = _rates(calm_d), _rates(d)
+                    self.calm.append(calm)
+                    self.storm.append(storm)
                 else:
                     log("game %d: frames under the storm not measurable (%s)" % (g, drift_line(d)))
             else:
@@ -87,8 +91,8 @@ class Soak:
         ended = session.finish_game(checks, "game %d" % g, t0)
         time.sleep(0.5)
         self.rss.append(session.game.rss_kb())
-        log("game %d: box after %.3f s, closed by Return; VmRSS %d kB; frames/s quiet %s, under a "
-            "storm of %s key events/s %s (%d outlines of the turning ship); playing storm %d events/s"
+        log("game %d: box after %.3f s, closed by Return; VmRSS %d kB; quiet %s; under a storm of "
+            "%s key events/s %s (%d outlines of the turning ship); playing storm %d events/s"
             % (g, ended, self.rss[-1], _fmt(calm), rate if rate is not None else "?", _fmt(storm),
                outlines, rate2))
 
@@ -135,18 +139,36 @@ class Soak:
                          "memory moved by %d kB over the games (limit 1024 kB)" % growth)
         else:
             print("(memory not judged in this build)")
-        if self.calm_fps:
-            calm = sum(self.calm_fps) / len(self.calm_fps)
-            storm = sum(self.storm_fps) / len(self.storm_fps)
-            ratio = 100 * storm / calm
-            print("Frames/s over %d games: quiet %.2f, under a key storm %.2f (%.1f %%)"
-                  % (len(self.calm_fps), calm, storm, ratio))
+        if self.calm:
+            played = len(self.calm)
+
+            def mean(runs, i):
+                values = [r[i] for r in runs]
+                return None if None in values else sum(values) / played
+
+            calm, storm = [mean(self.calm, i) for i in range(3)], [mean(self.storm, i) for i in range(3)]
+            # The steps a second under the storm against the quiet ones: as
+            # the ship's move a step is the same in both, its speed's ratio.
+            ratio = 100 * storm[0] / calm[0]
+            print("Over %d games, quiet and under a key storm: the ship's speed %.1f and %.1f px/s "
+                  "(%.1f %%), pictures/s %.2f and %.2f, steps/s %s and %s"
+                  % (played, calm[0], storm[0], ratio, calm[1], storm[1], _fmt(calm[2]),
+                     _fmt(storm[2])))
             checks.check(round(ratio, 1) >= 97,
-                         "frame rate under a storm only %.1f %% of the quiet one" % ratio)
+                         "steps a second under a storm only %.1f %% of the quiet ones" % ratio)
         else:
-            checks.fail("the frame rate could not be measured in any game")
+            checks.fail("the steps a second could not be measured in any game")
         print("Exit codes: " + "; ".join(codes))
 
 
+def _rates(d):
+    """A drift's (pixels a second, pictures a second, steps a second or
+    None)."""
+    return d["px_per_s"], d["pictures_per_s"], d["fps"] if d["whole_steps"] else None
+
+
 def _fmt(v):
+    """A figure, a drift's rates (pictures and steps a second), or "?"."""
+    if isinstance(v, tuple):
+        return "pictures/s %s, steps/s %s" % (_fmt(v[1]), _fmt(v[2]))
     return "?" if v is None else "%.2f" % v

@@ -15,7 +15,7 @@ from .sessions import Session, Window
 SWAY_CONFIG = """\
 # Written by scripts/spindart_drive for a private headless sway.
 xwayland disable
-output HEADLESS-1 resolution {width}x{height} position 0 0 scale {scale}
+output HEADLESS-1 resolution {width}x{height}{refresh} position 0 0 scale {scale}
 default_border none
 default_floating_border none
 focus_on_window_activation focus
@@ -25,9 +25,11 @@ focus_on_window_activation focus
 class SwaySession(Session):
     platform = "wayland"
 
-    def __init__(self, work=None, size="1024x768", scale=1):
+    def __init__(self, work=None, size="1024x768", scale=1, refresh_hz=None):
+        """`refresh_hz`: the headless output's refresh rate (wlroots' own,
+        60, when not given)."""
         super().__init__(work)
-        self.size, self.scale = size, scale
+        self.size, self.scale, self.refresh_hz = size, scale, refresh_hz
         self.sway = None
         self.keeper = None
 
@@ -41,7 +43,8 @@ class SwaySession(Session):
         w, h = self.size.split("x")
         config = os.path.join(self.sway_dir, "config")
         with open(config, "w") as f:
-            f.write(SWAY_CONFIG.format(width=w, height=h, scale=self.scale))
+            f.write(SWAY_CONFIG.format(width=w, height=h, scale=self.scale, refresh=(
+                "@%gHz" % self.refresh_hz if self.refresh_hz else "")))
         os.chmod(self.sway_dir, 0o755)
         os.chmod(config, 0o644)
         user = "nobody"
@@ -77,8 +80,9 @@ class SwaySession(Session):
             ["swaymsg", "-t", "get_version"], env=self.env, capture_output=True).returncode == 0, 10)
         outputs = json.loads(run(["swaymsg", "-r", "-t", "get_outputs"], self.env))
         out = outputs[0]
-        log("sway up (%s, %s %dx%d scale %s)" % (wl, out["name"], out["current_mode"]["width"],
-                                                 out["current_mode"]["height"], out["scale"]))
+        mode = out["current_mode"]
+        log("sway up (%s, %s %dx%d at %g Hz, scale %s)" % (
+            wl, out["name"], mode["width"], mode["height"], mode["refresh"] / 1000, out["scale"]))
 
     def stop_server(self):
         if self.keeper and self.keeper.poll() is None:

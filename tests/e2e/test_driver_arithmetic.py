@@ -6,7 +6,8 @@ import pytest
 
 from spindart_drive.common import BLACK, CYAN, RED, DriveError
 from spindart_drive.trace import focused_in_trace, open_toplevels
-from spindart_drive.pictures import Image, analyse_drift, find_picture, locate_field, uneven_blocks
+from spindart_drive.pictures import (Image, analyse_drift, find_picture, locate_field,
+                                    refresh_clock, smoothness, uneven_blocks)
 
 # Quick checks on made-up pictures: one CTest test for them all.
 CTEST_GROUP_BY = "file"
@@ -128,6 +129,95 @@ def test_frame_rate_read_off_the_drift(velocity, fps, every):
     assert d["velocity"] == velocity
     assert d["fps"] == pytest.approx(fps, rel=0.02)
     assert d["outlines"] == 1
+
+
+def between_steps_reads(velocity, fps, hz, read_every=0.002, seconds=4.0, start_y=380):
+    """Cyan rows of a ship 8 rows tall drifting up `velocity` pixels a step,
+    drawn at every refresh of a screen at `hz` that fraction of the way to
+    the next step, to whole pixels, and read every `read_every` seconds."""
+    reads = []
+    t = 0.0
+    while t < seconds:
+        shown = int(t * hz) / hz  # the last refresh's time
+        step, into = divmod(shown * fps, 1)
+        y = (start_y - velocity * int(step) - int(velocity * into)) % 400
+        reads.append((t, [(y + dy) % 400 for dy in range(8) for _ in range(3)]))
+        t += read_every
+    return reads
+
+
+@pytest.mark.parametrize("velocity, fps, hz", [
+    pytest.param(4, 33.33, 60, id="4_px_a_step_at_60_hz"),
+    pytest.param(12, 33.33, 60, id="12_px_a_step_at_60_hz"),
+    pytest.param(20, 33.33, 120, id="20_px_a_step_at_120_hz"),
+    pytest.param(8, 33.33, 144, id="a_pixel_or_two_a_refresh_at_144_hz"),
+])
+def test_pictures_between_steps_are_not_counted_as_steps(velocity, fps, hz):
+    d = analyse_drift(between_steps_reads(velocity, fps, hz))
+    assert d["ok"] == 1
+    assert (d["whole_steps"], d["velocity"], d["fps"]) == (0, 0, 0.0)
+    assert d["px_per_s"] == pytest.approx(velocity * fps, rel=0.02)
+    assert d["pictures_per_s"] == pytest.approx(hz, rel=0.03)
+
+
+@pytest.mark.parametrize("every, pictures_per_s", [
+    pytest.param(0.010, 33.33, id="reads_faster_than_the_steps"),
+    pytest.param(0.045, 1 / 0.045, id="reads_slower_than_the_steps"),
+])
+def test_a_picture_a_step_counts_its_pictures(every, pictures_per_s):
+    d = analyse_drift(drift_reads(4, 33.33, every))
+    assert d["whole_steps"] == 1
+    assert d["pictures_per_s"] == pytest.approx(pictures_per_s, rel=0.03)
+
+
+def shown_drift(hz, between_steps, seconds=2.5, step_px=12, fps=1 / 0.030, seen_late=0.0,
+                missed_every=0):
+    """A ship drifting up `step_px` a step as a screen at `hz` shows it: at
+    each refresh the last step's place, or (between_steps) its place part
+    of the way to the next one, to whole pixels. The different pictures as
+    (when first seen, `seen_late` seconds after their refresh, height), and
+    the refreshes' times, less every `missed_every`-th."""
+    pictures, refreshes = [], []
+    for r in range(int(seconds * hz)):
+        t = 10.0 + r / hz
+        steps = t * fps if between_steps else int(t * fps)
+        y = (380 - int(step_px * steps)) % 400
+        if not missed_every or r % missed_every:
+            refreshes.append(t)
+        if not pictures or pictures[-1][1] != y:
+            pictures.append((t + seen_late, y))
+    return pictures, refreshes
+
+
+@pytest.mark.parametrize("hz, between, new, judder, p95", [
+    pytest.param(60, False, (0.5, 0.6), (4, 8), (12, 12), id="a_picture_a_step_at_60_hz"),
+    pytest.param(120, False, (0.25, 0.3), (4, 8), (12, 12), id="a_picture_a_step_at_120_hz"),
+    pytest.param(60, True, (1, 1), (0, 0.6), (6, 7), id="between_steps_at_60_hz"),
+    pytest.param(120, True, (1, 1), (0, 0.6), (3, 4), id="between_steps_at_120_hz"),
+])
+def test_smoothness_at_each_refresh(hz, between, new, judder, p95):
+    f = smoothness(*shown_drift(hz, between), 0.030)
+    assert f["step_px"] == pytest.approx(12, abs=0.1)
+    assert new[0] <= f["new_per_refresh"] <= new[1]
+    assert judder[0] <= f["judder_px"] <= judder[1]
+    assert p95[0] <= f["p95_move_px"] <= p95[1]
+
+
+def test_a_refresh_the_reader_missed_is_no_judder():
+    """The move over a gap in the refreshes read is held against the time
+    the gap took, not one period."""
+    f = smoothness(*shown_drift(60, True, missed_every=10), 0.030)
+    assert f["judder_px"] <= 0.6
+
+
+@pytest.mark.parametrize("late_ms", [0, 4, 12])
+def test_refreshes_placed_by_the_pictures_rhythm(late_ms):
+    """Pictures seen a while after their refresh, as a reader of X11 sees
+    them: the clock refresh_clock makes finds each in a refresh of its own."""
+    pictures, _ = shown_drift(60, True, seen_late=late_ms / 1000)
+    f = smoothness(pictures, refresh_clock([t for t, _ in pictures], 60), 0.030)
+    assert f["new_per_refresh"] == 1
+    assert f["judder_px"] <= 0.6
 
 
 def test_turns_show_as_outlines():

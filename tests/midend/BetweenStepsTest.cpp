@@ -265,25 +265,27 @@ struct TPhaseCase {
     std::vector<int> stepsAtMs;
     int nowMs;
     double fraction;
+    int nextStepDueMs;  // -1: none
 };
 
 const TPhaseCase kPhaseCases[] = {
-    {"BeforeTheFirstStep", {}, 10, 0.0},
-    {"HalfAStepAfterTheFirst", {0}, 15, 0.5},
-    {"OnTime", {0, 30, 60}, 75, 0.5},
-    {"ALateStepKeepsThePeriod", {0, 30, 64}, 75, 0.5},
-    {"AnEarlierStepMovesThePhaseBack", {2, 32, 60}, 75, 0.5},
-    {"AfterAPauseTheStepsOwnTime", {0, 30, 500}, 515, 0.5},
-    {"ALateNextStepNeverReachesOne", {0, 30}, 200, kNearlyOne},
-    {"EarlierThanTheLastStep", {0, 30}, 20, 0.0},
+    {"BeforeTheFirstStep", {}, 10, 0.0, -1},
+    {"HalfAStepAfterTheFirst", {0}, 15, 0.5, 30},
+    {"OnTime", {0, 30, 60}, 75, 0.5, 90},
+    {"ALateStepKeepsThePeriod", {0, 30, 64}, 75, 0.5, 90},
+    {"AnEarlierStepMovesThePhaseBack", {2, 32, 60}, 75, 0.5, 90},
+    {"AfterAPauseTheStepsOwnTime", {0, 30, 500}, 515, 0.5, 530},
+    {"ALateNextStepNeverReachesOne", {0, 30}, 200, kNearlyOne, 60},
+    {"EarlierThanTheLastStep", {0, 30}, 20, 0.0, 60},
     // Late now and then, and one step early among them: the phase keeps to
     // the earliest of the last eight, the third step's, carried on (272).
     {"ATimerFallingBehindTakesThePhase",
-     {0, 31, 62, 93, 124, 155, 186, 215, 246, 277}, 287, 0.5},
+     {0, 31, 62, 93, 124, 155, 186, 215, 246, 277}, 287, 0.5, 302},
     // Each step 32 ms after the one before, eight of them in a row and more:
-    // the phase is the last step's own time, and a step lasts 32 ms.
+    // the phase is the last step's own time, and a step lasts 32 ms, the
+    // next one due as long after it.
     {"ATimerCountingFromItsLastTick",
-     {0, 32, 64, 96, 128, 160, 192, 224, 256, 288}, 304, 0.5},
+     {0, 32, 64, 96, 128, 160, 192, 224, 256, 288}, 304, 0.5, 320},
 };
 
 class StepPhase : public ::testing::TestWithParam<TPhaseCase> {};
@@ -296,6 +298,11 @@ TEST_P(StepPhase, Fraction)
     for (const int at : c.stepsAtMs)
         phase.Stepped(t0 + std::chrono::milliseconds(at));
     EXPECT_DOUBLE_EQ(phase.Fraction(t0 + std::chrono::milliseconds(c.nowMs)), c.fraction);
+    const auto due = phase.NextStepDue();
+    if (c.nextStepDueMs < 0)
+        EXPECT_FALSE(due.has_value());
+    else
+        EXPECT_EQ(due, std::optional<TTime>(t0 + std::chrono::milliseconds(c.nextStepDueMs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StepPhase, ::testing::ValuesIn(kPhaseCases),
