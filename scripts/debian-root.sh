@@ -3,7 +3,7 @@
 # Debian's own packages: how the game is built, tested and installed on a
 # release the machine itself does not run.
 #
-#   scripts/debian-root.sh [--tree] [--deb FILE] [--mirror URL] SUITE ROOT -- COMMAND [ARG...]
+#   scripts/debian-root.sh [--tree | --kept-tree] [--deb FILE] [--mirror URL] SUITE ROOT -- COMMAND [ARG...]
 #   scripts/debian-root.sh --print-mirror
 #
 # SUITE is a Debian release (trixie, bookworm). ROOT is made with
@@ -17,7 +17,8 @@
 # which, and does nothing else. (APT_ETC reads another folder than /etc/apt.)
 # --tree copies this work tree (what git tracks, and new files it does not
 # ignore) to /src/spindart in the root, fresh each run, and runs COMMAND
-# there. --deb copies a package to /tmp in the root.
+# there; --kept-tree runs it in the copy an earlier --tree made, with the
+# builds it holds. --deb copies a package to /tmp in the root.
 #
 # /proc, /sys, /dev, /dev/pts and /dev/shm are mounted for the command, and
 # unmounted however it ends; whatever the command left running in the root
@@ -73,11 +74,13 @@ apt_mirror() {
 no_mirror="no Debian mirror in the apt sources of ${APT_ETC:-/etc/apt}; give one with --mirror URL or DEBIAN_MIRROR"
 
 tree=false
+kept_tree=false
 deb=
 mirror=${DEBIAN_MIRROR:-}
 while [ $# -gt 0 ]; do
     case $1 in
         --tree) tree=true; shift ;;
+        --kept-tree) kept_tree=true; shift ;;
         --deb) deb=$(realpath "$2"); shift 2 ;;
         --mirror) mirror=$2; shift 2 ;;
         --print-mirror) print_mirror=true; shift ;;
@@ -91,7 +94,7 @@ if [ "${print_mirror:-false}" = true ]; then
     exit 0
 fi
 if [ $# -lt 4 ] || [ "$3" != "--" ]; then
-    echo "usage: $0 [--tree] [--deb FILE] [--mirror URL] SUITE ROOT -- COMMAND [ARG...]" >&2
+    echo "usage: $0 [--tree | --kept-tree] [--deb FILE] [--mirror URL] SUITE ROOT -- COMMAND [ARG...]" >&2
     exit 2
 fi
 suite=$1
@@ -160,6 +163,9 @@ if $tree; then
         tar -xf - -C "$root/src/spindart"
     # make package dates the package by the last commit.
     cp -a "$here/.git" "$root/src/spindart/.git"
+    workdir=/src/spindart
+elif $kept_tree; then
+    [ -d "$root/src/spindart" ] || { echo "$0: $root holds no copy of the work tree (--tree)" >&2; exit 1; }
     workdir=/src/spindart
 fi
 if [ -n "$deb" ]; then
