@@ -38,6 +38,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 from spindart_drive import bidi, devtools, webserver  # noqa: E402
+from spindart_drive.canvas import drift_reader  # noqa: E402
 from spindart_drive.common import wait_until  # noqa: E402
 
 RUNS = int(os.environ.get("SPINDART_BENCH_RUNS", "5"))
@@ -88,38 +89,6 @@ DRIFT_PROBE = GAME_PROBE + """
 })();
 """
 REFRESH_SECONDS = 4
-# At each of 120 animation frames, after the page's own has drawn, the
-# frame's time and the top row of what moves up a band of columns in the
-# middle: the game's ship, the bare page's square (the first cyan row below
-# one that is not, round the field's height).
-READ_MOTION = """new Promise((resolve) => {
-    const canvas = document.getElementById("fg");
-    const context = canvas.getContext("2d");
-    const n = Math.max(1, Math.floor(canvas.width / 600)), width = 40 * n, rows = 400;
-    const read = [];
-    const frame = (time) => {
-        const d = context.getImageData(280 * n, 0, width, rows * n).data;
-        const cyan = [];
-        for (let y = 0; y < rows; y++) {
-            let found = false;
-            for (let x = 0; x < width && !found; x += n) {
-                const i = (y * n * width + x) * 4;
-                found = d[i] === 0 && d[i + 1] === 255 && d[i + 2] === 255;
-            }
-            cyan.push(found);
-        }
-        let top = null;
-        for (let y = 0; y < rows && top === null; y++)
-            if (cyan[y] && !cyan[(y + rows - 1) % rows])
-                top = y;
-        read.push([time, top]);
-        if (read.length < 120)
-            requestAnimationFrame(frame);
-        else
-            resolve(read);
-    };
-    requestAnimationFrame(frame);
-})"""
 
 
 def motion(read):
@@ -237,7 +206,7 @@ def measure_refresh(url, probe):
         cpu0, wall0 = cpu_seconds(pids), time.monotonic()
         time.sleep(REFRESH_SECONDS)
         result = {"cpu_percent": 100 * (cpu_seconds(pids) - cpu0) / (time.monotonic() - wall0)}
-        result.update(motion(page.js(READ_MOTION)))
+        result.update(motion(page.js(drift_reader(300, 120))))
         return result
     finally:
         browser.close()

@@ -5,6 +5,7 @@ picture a step held for one refresh or two."""
 import math
 
 from page_case import FIELD, FRAME_MS, PageCase
+from spindart_drive.canvas import drift_reader
 
 # The drifts the motion is read at, by name: the least whole speed a step
 # that thrust reaches at or above each (thrust adds 4 pixels a step, so a
@@ -12,41 +13,6 @@ from page_case import FIELD, FRAME_MS, PageCase
 DRIFTS = (("about 12 a step", 12), ("about 20 a step", 20))
 # Animation frames read at each drift: about a second and a half.
 FRAMES_READ = 90
-
-# At each animation frame after the page's own has drawn (the page asks for
-# its frames from the game's start, so its callback runs first in each), the
-# frame's time and the ship's nose: the first row, going down through a band
-# of columns around the ship, that shows cyan below a row that does not,
-# taken round the field's height as the ship wraps round it.
-READ_FRAMES = """new Promise((resolve) => {
-    const canvas = document.getElementById('fg');
-    const context = canvas.getContext('2d');
-    const n = Math.floor(canvas.width / %(width)d);
-    const left = Math.max(0, %(x)d - 20) * n, width = 41 * n, rows = %(height)d;
-    const read = [];
-    const frame = (time) => {
-        const d = context.getImageData(left, 0, width, rows * n).data;
-        const cyan = [];
-        for (let y = 0; y < rows; y++) {
-            let found = false;
-            for (let x = 0; x < width && !found; x += n) {
-                const i = (y * n * width + x) * 4;
-                found = d[i] === 0 && d[i + 1] === 255 && d[i + 2] === 255;
-            }
-            cyan.push(found);
-        }
-        let nose = null;
-        for (let y = 0; y < rows && nose === null; y++)
-            if (cyan[y] && !cyan[(y + rows - 1) %% rows])
-                nose = y;
-        read.push([time, nose]);
-        if (read.length < %(frames)d)
-            requestAnimationFrame(frame);
-        else
-            resolve(read);
-    };
-    requestAnimationFrame(frame);
-})"""
 
 
 def short_way(d, period):
@@ -88,8 +54,7 @@ class smooth(PageCase):
         self.assertEqual(int(s["velX"]), 0)
         step = int(s["velY"])
         self.assertGreaterEqual(step, speed)
-        frames = p.js(READ_FRAMES % {"width": FIELD[0], "height": FIELD[1], "x": s["shipX"],
-                                     "frames": FRAMES_READ})
+        frames = p.js(drift_reader(s["shipX"], FRAMES_READ, FIELD))
         self.assertEqual(int(self.state()["velY"]), step, "the drift's speed changed")
         return step, frames
 
