@@ -180,6 +180,7 @@ class heard(PageCase):
         Orca takes a while to follow a browser that has just started: tried
         again, and after two tries with the page loaded afresh."""
         r = self.reader
+        first = r.mark()
         for attempt in range(6):
             if attempt in (2, 4):
                 self.open()
@@ -191,9 +192,15 @@ class heard(PageCase):
             r.xdotool("key", "Tab")
             try:
                 return r.wait_said("Start(F2)", start, timeout=8)
-            except TimeoutError:
+            except TimeoutError as e:
                 if attempt == 5:
-                    raise
+                    # What Orca logged over the tries, to tell an Orca that
+                    # never met the browser from one that met no focus.
+                    with open(r.log, "rb") as f:
+                        f.seek(first)
+                        logged = f.read().decode("utf-8", "replace")
+                    raise TimeoutError("%s; Orca logged %d bytes since the first try, ending: %s"
+                                       % (e, len(logged), logged[-3000:])) from None
 
     def test_the_bar_and_the_box_as_heard(self):
         r = self.reader

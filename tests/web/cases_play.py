@@ -126,7 +126,8 @@ class play(PageCase):
         self.hold("ArrowLeft", 0.12)
         time.sleep(0.1)
         turned, _ = nose_angle(self.ship_pixels())
-        self.assertGreater(turned, before + 30)
+        self.assertGreater(turned, before + 30, "Left as the page met it: %r, frame %d now"
+                           % (p.js("window.keyTimes.ArrowLeft"), self.frames()))
         self.assertEqual(self.state()["turn"], TU_NONE)
 
         # The box, 30 s after the start.

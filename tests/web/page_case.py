@@ -39,6 +39,17 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 };
 window.lastKeyPrevented = {};
 window.addEventListener("keydown", (e) => { window.lastKeyPrevented[e.key] = e.defaultPrevented; });
+// Each key's last press and release as the page met them: the frames put
+// by then and the page's clock, for a test that failed to say what a held
+// key spanned.
+window.keyTimes = {};
+for (const type of ["keydown", "keyup"])
+    window.addEventListener(type, (e) => {
+        if (e.repeat)
+            return;
+        const times = window.keyTimes[e.key] = window.keyTimes[e.key] || {};
+        times[type] = {frames: window.puts, ms: Math.round(performance.now())};
+    }, true);
 """
 
 BAR = ["Start(F2)", "    Your Score:", "0", "    Hi Score:", "0", "    Time:", "30"]

@@ -67,17 +67,12 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
         "located": "WebKitWebDriver finds no element by its role and name",
-        "workers": "under its driver, WebKitGTK's service worker at times keeps nothing and"
-                   " never takes over; Chromium and Firefox"
-                   " prove the page offline",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
         "layout_shift": "WebKit reports no layout shifts, and its driver cannot slow the"
                         " processor",
         "screen_reader": "the screen reader is heard over Firefox, the browser of Debian's"
                          " desktops",
-        "audit": "axe-core's 550 kB script goes in through the driver's eval, under which"
-                 " WebKitGTK's page at times crashes; Chromium and Firefox run the audit",
     }
 
     def start(self, scale=1, workers=True):
@@ -146,17 +141,25 @@ class Engine(engines.WebDriverInput, engines.Engine):
     def set_viewport(self, width, height, ratio=1):
         if ratio != self.scale:
             self.require("live_ratio")
-        # The window's frame and the browser's bar come on top of the viewport.
-        for tries in range(4):
-            inner = self.js("[innerWidth, innerHeight]")
+        # The window's frame and the browser's bar come on top of the
+        # viewport. The driver answers with the window's new size before the
+        # page's viewport follows it: read at once, the old viewport would
+        # size the window wrongly again, so each try waits for the viewport.
+        viewport = "[innerWidth, innerHeight]"
+        inner = self.js(viewport)
+        for _ in range(3):
             if inner == [width, height]:
                 return
-            if tries == 3:
-                break
             rect = self.call("GET", self.session + "/window/rect")
             self.call("POST", self.session + "/window/rect",
                       {"width": rect["width"] + width - inner[0],
                        "height": rect["height"] + height - inner[1]})
+            try:
+                wait_until("webkit: a viewport of %dx%d" % (width, height),
+                           lambda: self.js(viewport) == [width, height], 5)
+                return
+            except TimeoutError:
+                inner = self.js(viewport)
         raise RuntimeError("webkit: the viewport stays %s, not %dx%d" % (inner, width, height))
 
     def js(self, expression):
