@@ -112,9 +112,12 @@ class play(PageCase):
         before, centre = nose_angle(self.ship_pixels())
         self.assertAlmostEqual(before, 90, delta=5)
 
-        # Space pushes it along its nose: up, away from the bottom edge.
+        # Space pushes it along its nose: up, away from the bottom edge. A
+        # short push, a few steps, keeps the ship clear of the edges through
+        # the looks below: at an edge its copies on the far side would throw
+        # off where its pixels say it is and where it points.
         p.key("down", " ")
-        time.sleep(0.3)
+        time.sleep(0.1)
         p.key("up", " ")
         time.sleep(0.2)
         _, moved = nose_angle(self.ship_pixels())
