@@ -213,7 +213,14 @@ class heard(PageCase):
         # A target taken: the new score is said as it changes.
         self.engine.js("_probe_target_on_ship()")
         score = self.engine.wait_for("JSON.parse(UTF8ToString(_probe_state())).score", timeout=5)
-        r.wait_said("Your Score: %d" % score, start, timeout=30)
+        # A live region says its latest text: should the next target land
+        # within reach too, the score said is the one after it.
+        said_score = lambda: [p for p in r.said(start)
+                              if re.fullmatch(r"Your Score: (\d+)", p) and int(p.split()[-1]) >= score]
+        try:
+            wait_until("Orca to say the score, %d or more" % score, said_score, 30, 0.2)
+        except TimeoutError:
+            raise TimeoutError("Orca did not say a score of %d or more; it said %r" % (score, r.said(start)))
         self.engine.js("_probe_set_time_left(1); _probe_tick_second()")
         score = self.state()["score"]
         said = r.wait_said("OK push button.", start, timeout=60)
