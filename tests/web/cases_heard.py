@@ -33,6 +33,23 @@ BOX_GONE = re.compile(r"OBJECT EVENT: object:children-changed:remove(?::system)?
                       r"object:children-changed:remove(?::system)? \^{5}", re.S)
 
 
+def own_processes():
+    """The command that runs one in a process namespace of its own, where
+    one can be had. Orca looks for other Orcas of its user anywhere on the
+    machine: it will not start beside one, and --replace kills them all,
+    another test's or the player's own. In a namespace of its own it sees
+    none, and another Orca started so sees it no more."""
+    own = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+    if os.getuid() != 0:
+        own.insert(1, "--map-current-user")  # its own uid, which D-Bus checks
+    try:
+        if subprocess.run(own + ["true"], capture_output=True).returncode == 0:
+            return own
+    except FileNotFoundError:
+        pass
+    return []
+
+
 class ScreenReader:
     """Orca on a private display and D-Bus session, logging what it says."""
 
@@ -71,7 +88,7 @@ class ScreenReader:
             env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().decode().strip()
         self.log = os.path.join(work, "orca.log")
-        self.orca = subprocess.Popen(["orca", "--replace", "--debug-file=" + self._log_pipe()],
+        self.orca = subprocess.Popen(own_processes() + ["orca", "--debug-file=" + self._log_pipe()],
                                      env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.wait_said("Screen reader on.", start=0, timeout=60)
@@ -103,12 +120,10 @@ class ScreenReader:
 
     def close(self):
         if self.orca:
-            self.orca.terminate()
-            try:
-                self.orca.wait(10)
-            except subprocess.TimeoutExpired:
-                self.orca.kill()
-                self.orca.wait()
+            # In its own namespace Orca goes with the namespace, which goes
+            # with unshare, which takes no SIGTERM.
+            self.orca.kill()
+            self.orca.wait()
         if self.bus:
             self.bus.stdin.close()  # the session ends, and what it started with it
             try:
