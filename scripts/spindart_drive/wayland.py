@@ -6,7 +6,6 @@ import os
 import pwd
 import re
 import subprocess
-import time
 
 from .common import DriveError, log, run, wait_until
 from .pictures import Image
@@ -110,9 +109,15 @@ class SwaySession(Session):
         if self.keeper is None or self.keeper.poll() is not None:
             self.keeper = subprocess.Popen(["wtype", "-s", "86400000"], env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(0.3)
-            if self.keeper.poll() is not None:
-                raise DriveError("wtype could not make a virtual keyboard")
+            # The headless output has no keyboard of its own: the first one
+            # sway lists is wtype's.
+            def keyboard():
+                inputs = json.loads(run(["swaymsg", "-r", "-t", "get_inputs"], self.env))
+                return any(i.get("type") == "keyboard" for i in inputs)
+            try:
+                wait_until("wtype's virtual keyboard", keyboard, 10, gone=self.keeper)
+            except DriveError as e:
+                raise DriveError("wtype could not make a virtual keyboard: %s" % e) from None
 
     def tree(self):
         return json.loads(run(["swaymsg", "-r", "-t", "get_tree"], self.env))

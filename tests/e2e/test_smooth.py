@@ -12,9 +12,9 @@ ship by about what its time asks for at the drift's speed, and no picture a
 whole step on from the one before."""
 
 import statistics
-import time
 
 import pytest
+from game_checks import wait_for_game
 
 from spindart_drive.common import log
 from spindart_drive.drift import STEP_S, THRUST, read_sway, read_x11, screen_hz, thrust
@@ -33,8 +33,7 @@ def drift(s, binary, speed, shots):
     `speed` pixels a step."""
     s.launch(binary)
     s.tap("F2")
-    time.sleep(0.3)
-    shots.add("field", s.grab_field())
+    shots.add("field", wait_for_game(s.grab_field))
     thrust(s, speed)
 
 

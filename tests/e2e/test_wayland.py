@@ -7,7 +7,7 @@ import time
 
 import pytest
 from game_checks import (bbox, check_picture, check_start_place, downscaled_check, scale_check,
-                         shape, ship_points)
+                         shape, ship_points, wait_for_game)
 
 from spindart_drive.checks import check_display_lost
 from spindart_drive.common import log
@@ -29,8 +29,7 @@ def test_play(binary, app_id, checks, shots):
 
         t0 = time.monotonic()
         s.tap("F2")
-        time.sleep(0.5)
-        field = shots.add("started", s.grab_field())
+        field = shots.add("started", wait_for_game(s.grab_field))
         check_picture(checks, field, "after F2")
         check_start_place(checks, field, "after F2")
         start = ship_points(field)
@@ -54,9 +53,9 @@ def test_play(binary, app_id, checks, shots):
             "box", s.grab_region(box.x, box.y, box.width, box.height)))
 
         # The next game starts with the ship back at its start place.
+        last = s.grab_field()
         s.tap("F2")
-        time.sleep(0.5)
-        again = shots.add("again", s.grab_field())
+        again = shots.add("again", wait_for_game(s.grab_field, unlike=last))
         check_picture(checks, again, "after the second F2")
         check_start_place(checks, again, "after the second F2")
         s.close_expecting_zero(checks, "in the second game")

@@ -8,9 +8,10 @@ import subprocess
 import time
 
 import pytest
-from game_checks import check_picture, count_outlines, scale_check, shape, ship_points
+from game_checks import (check_picture, count_outlines, scale_check, shape, ship_points,
+                         wait_for_game)
 
-from spindart_drive.common import CYAN, FIELD_H, FIELD_W, RED, log, wait_until
+from spindart_drive.common import FIELD_H, FIELD_W, log, wait_until
 from spindart_drive.pictures import locate_field
 from spindart_drive.checks import check_display_lost
 from spindart_drive.x11 import X11Session
@@ -21,15 +22,6 @@ CTEST_TIMEOUT = 60
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 FRAME_S = 0.030  # the game's frame
-
-
-def wait_for_game(grab):
-    """The first picture `grab` gives with F2's game in it: the red target
-    and the cyan ship on the field."""
-    def shown():
-        img = grab()
-        return img if img.count(RED) and img.count(CYAN) else None
-    return wait_until("F2's game to show (the red target and the cyan ship)", shown, 5)
 
 
 def wait_for_ship_still(s, what, frames=3):

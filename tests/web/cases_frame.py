@@ -11,6 +11,8 @@ import tempfile
 import time
 import zipfile
 
+from spindart_drive.common import wait_until
+
 import engines
 import page_case
 from page_case import PageCase
@@ -73,6 +75,9 @@ iframe { display: block; border: 0; margin-left: 40px; }</style></head>
 <div class="filler" style="height: %(below)dpx"></div>
 <script>
 window.frameReport = null;
+// The keys the host's page met.
+window.hostKeys = [];
+addEventListener("keydown", (e) => window.hostKeys.push(e.key));
 addEventListener("message", (e) => {
     if (!e.data || !e.data.spindart)
         return;
@@ -162,17 +167,13 @@ class FrameCase(PageCase):
         """Waits until the host's screen shows the game's field where the
         frame is: before a game, the face colour behind a clear canvas."""
         (left, top), (right, bottom) = self.field_point(report, 0, 0), self.field_point(report, 1, 1)
-        deadline = time.monotonic() + timeout
-        while True:
+
+        def shown():
             field = self.engine.screenshot().convert("RGB").crop(
                 (round(left), round(top), round(right), round(bottom)))
             face = sum(1 for pixel in field.getdata() if "rgb(%d, %d, %d)" % pixel == report["face"])
-            if face * 2 > field.width * field.height:
-                return
-            if time.monotonic() > deadline:
-                raise TimeoutError("the game's field not on the host's screen %d s after it"
-                                   " was scrolled to" % timeout)
-            time.sleep(0.05)
+            return face * 2 > field.width * field.height
+        wait_until("the game's field on the host's screen, scrolled to", shown, timeout)
 
     def click_into_frame(self, point):
         """A click on the game, and the keys are the frame's once the
@@ -226,9 +227,11 @@ class frame(FrameCase):
                 self.check_shown_whole(name, report, width, height)
                 scrolled = self.host_scroll()
 
-                # Keys before a click are the host's, not the game's.
+                # Keys before a click are the host's, not the game's: once
+                # the host has met F2, a report from then on shows none
+                # started.
                 p.press("F2")
-                time.sleep(0.3)
+                p.wait_for("window.hostKeys.includes('F2')", timeout=3)
                 self.assertFalse(self.report()["started"], name + ": F2 before a click")
 
                 # A click on the field, and the keys are the game's.

@@ -23,6 +23,31 @@ from page_case import PageCase
 # What Orca sends to speech, as its debug log shows it: "SPEECH OUTPUT:
 # 'text'{...}", a key's echo with a space before the brace.
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'", re.S)
+# Orca done with the box's going, as its debug log shows it: the event that
+# takes the dialog out of the page, to the end of its handling. Orca handles
+# the browser's events one by one in the order they come, so by then it has
+# handled every event the box sent while it was shown, and said all it says
+# of them.
+BOX_GONE = re.compile(r"OBJECT EVENT: object:children-changed:remove(?::system)? "
+                      r"\(\d+, \d+, \[dialog \|.*?\n\^{5} PROCESS OBJECT EVENT "
+                      r"object:children-changed:remove(?::system)? \^{5}", re.S)
+
+
+def own_processes():
+    """The command that runs one in a process namespace of its own, where
+    one can be had. Orca looks for other Orcas of its user anywhere on the
+    machine: it will not start beside one, and --replace kills them all,
+    another test's or the player's own. In a namespace of its own it sees
+    none, and another Orca started so sees it no more."""
+    own = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+    if os.getuid() != 0:
+        own.insert(1, "--map-current-user")  # its own uid, which D-Bus checks
+    try:
+        if subprocess.run(own + ["true"], capture_output=True).returncode == 0:
+            return own
+    except FileNotFoundError:
+        pass
+    return []
 
 
 class ScreenReader:
@@ -63,7 +88,7 @@ class ScreenReader:
             env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().decode().strip()
         self.log = os.path.join(work, "orca.log")
-        self.orca = subprocess.Popen(["orca", "--replace", "--debug-file=" + self._log_pipe()],
+        self.orca = subprocess.Popen(own_processes() + ["orca", "--debug-file=" + self._log_pipe()],
                                      env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.wait_said("Screen reader on.", start=0, timeout=60)
@@ -95,12 +120,10 @@ class ScreenReader:
 
     def close(self):
         if self.orca:
-            self.orca.terminate()
-            try:
-                self.orca.wait(10)
-            except subprocess.TimeoutExpired:
-                self.orca.kill()
-                self.orca.wait()
+            # In its own namespace Orca goes with the namespace, which goes
+            # with unshare, which takes no SIGTERM.
+            self.orca.kill()
+            self.orca.wait()
         if self.bus:
             self.bus.stdin.close()  # the session ends, and what it started with it
             try:
@@ -118,24 +141,37 @@ class ScreenReader:
         """Where the log ends now: what is said from here on."""
         return os.path.getsize(self.log)
 
-    def said(self, start):
+    def logged(self, start):
         try:
             with open(self.log, "rb") as f:
                 f.seek(start)
-                text = f.read().decode("utf-8", "replace")
+                return f.read().decode("utf-8", "replace")
         except FileNotFoundError:  # Orca has not written yet
-            return []
+            return ""
+
+    def said(self, start, logged=None):
+        """What Orca said from `start` on, or in the part of its log given."""
+        text = self.logged(start) if logged is None else logged
         return [" ".join(s.split()) for s in SPOKEN.findall(text)]
 
     def wait_said(self, phrase, start, timeout=30):
-        """Everything said from `start` once `phrase` has been, and a
-        moment more for what follows it."""
+        """Everything said from `start` once `phrase` has been."""
         try:
             wait_until("Orca to say %r" % phrase, lambda: phrase in self.said(start), timeout, 0.2)
         except TimeoutError:
             raise TimeoutError("Orca did not say %r; it said %r" % (phrase, self.said(start)))
-        time.sleep(2)
         return self.said(start)
+
+    def said_until_box_gone(self, start, timeout=30):
+        """Everything said from `start` until Orca has handled the box's
+        going."""
+        try:
+            gone = wait_until("Orca to handle the box's going",
+                              lambda: BOX_GONE.search(self.logged(start)), timeout, 0.2)
+        except TimeoutError:
+            raise TimeoutError("Orca did not handle the box's going; it said %r"
+                               % self.said(start)) from None
+        return self.said(start, self.logged(start)[:gone.end()])
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
@@ -145,8 +181,8 @@ class ScreenReader:
 class heard(PageCase):
     """Tab finds Start; the score is said as it changes; when the time runs
     out Orca reads the box whole, its title, the Japanese line and the score,
-    and then OK, as it reads the box of the Linux window, and says nothing
-    over it."""
+    and then OK, as it reads the box of the Linux window, once, and says
+    nothing over it."""
 
     needs = ("screen_reader",)
 
@@ -223,9 +259,19 @@ class heard(PageCase):
             raise TimeoutError("Orca did not say a score of %d or more; it said %r" % (score, r.said(start)))
         self.engine.js("_probe_set_time_left(1); _probe_tick_second()")
         score = self.state()["score"]
-        said = r.wait_said("OK push button.", start, timeout=60)
+        # Read to its end, the box is closed by the page's own key (one Orca
+        # heard would be echoed) and heard to its going: what the box's
+        # showing made Orca say, whatever came of it late.
+        def read():
+            said = r.said(start)
+            return "Spindart." in said and "OK push button." in said[said.index("Spindart."):]
+        try:
+            wait_until("Orca to read the box to its OK", read, 60, 0.2)
+        except TimeoutError:
+            raise TimeoutError("Orca did not read the box; it said %r" % r.said(start)) from None
+        self.engine.press("Enter")
+        self.engine.wait_for("!document.getElementById('Box').open", timeout=3)
+        said = r.said_until_box_gone(start)
         box = said[said.index("Spindart."):]
         self.assertEqual(box, ["Spindart.", "時間切れ～", "Your Score:%d." % score, "OK push button."],
                          "all Orca said: %r" % said)
-        self.engine.press("Enter")
-        self.engine.wait_for("!document.getElementById('Box').open", timeout=3)

@@ -6,7 +6,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import zipfile
 
 import engines
@@ -182,7 +181,11 @@ class without_workers(WorkerCase):
         self.assertFalse(p.js("'serviceWorker' in navigator && navigator.serviceWorker.controller"
                               " !== null"))
         self.play_to_the_box()
-        time.sleep(0.3)  # after the load: the page's try at a worker, had it made one
+        # An absence: the page asks for its worker as its load is handled,
+        # so once the load and a task after it are past, a worker it had
+        # asked for would be listed.
+        p.wait_for("document.readyState == 'complete'"
+                   " && new Promise((done) => setTimeout(() => done(true)))", timeout=5)
         self.assertEqual(p.js("'serviceWorker' in navigator ? navigator.serviceWorker"
                               ".getRegistrations().then((r) => r.length, () => 0) : 0"), 0)
 

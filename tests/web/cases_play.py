@@ -136,6 +136,8 @@ class play(PageCase):
         # The box, 30 s after the start.
         p.wait_for("document.getElementById('Box').open", timeout=GAME_SECONDS + 5, interval=0.01)
         elapsed = time.monotonic() - started
+        # The focus around the box's parts as it opens, where it stays.
+        self.assertEqual(p.js("document.activeElement.id"), "BoxFocus")
         # Never early; late only as far as a busy machine delays the ticks
         # (the exact count is the virtual-time case's).
         self.assertGreater(elapsed, GAME_SECONDS - 0.1)
@@ -145,15 +147,18 @@ class play(PageCase):
         s = self.state()
         self.assertEqual(p.js("document.getElementById('BoxText').textContent"),
                          BOX_TEXT % s["score"])
-        # The focus in the box, on its parts made an alert (read whole by a
-        # screen reader: title, text, OK) once the box is shown.
-        p.wait_for("document.activeElement.id === 'BoxAlert'"
+        # The box's parts made an alert (read whole by a screen reader:
+        # title, text, OK) once the box is shown, the focus still around them.
+        p.wait_for("document.activeElement.id === 'BoxFocus'"
                    " && document.getElementById('BoxAlert').getAttribute('role') === 'alert'",
                    timeout=2)
         self.assertEqual(p.js("[document.getElementById('BoxTitle').textContent,"
                               " document.getElementById('BoxAlert').getAttribute('role'),"
                               " document.getElementById('BoxAlert').contains("
-                              "document.getElementById('OK'))]"), ["Spindart", "alert", True])
+                              "document.getElementById('OK')),"
+                              " document.getElementById('BoxFocus').contains("
+                              "document.getElementById('BoxAlert'))]"),
+                         ["Spindart", "alert", True, True])
         # The best score is on the bar before the box is.
         self.assertEqual((self.caption("N02"), self.caption("N01")),
                          (str(s["hiScore"]), str(s["score"])))

@@ -58,20 +58,22 @@ mergeInto(LibraryManager.library, {
         Module.forgetFingers();
         box.showModal();
         SpindartLayout.placeBox();
-        // Heard as the desktop's box is heard: title, text, then OK. A
+        // Heard as the desktop's box is heard: title, text, then OK, once. A
         // screen reader reads an alert whole when one appears in a page, and
         // says nothing more when the focus is already in it; the focus on OK
         // alone would be read as "OK" and no more. The alert must appear in
         // a box the browser has already shown to the screen reader, or it is
         // taken as part of the box and never announced: a quarter of a
         // second after the box's next frame is time enough on a busy
-        // machine, and soon enough to hear.
+        // machine, and soon enough to hear. The focus is around the alert,
+        // from the box's opening (BoxFocus's autofocus), and stays there:
+        // a part that becomes the alert is made anew for the screen reader,
+        // and the focus in it with it, which a browser may report only
+        // after the alert, and then the alert is read again as the focus's
+        // new place.
         requestAnimationFrame(() => setTimeout(() => {
-            if (!box.open)
-                return;
-            const alert = document.getElementById("BoxAlert");
-            alert.setAttribute("role", "alert");
-            alert.focus();
+            if (box.open)
+                document.getElementById("BoxAlert").setAttribute("role", "alert");
         }, 250));
     },
 
