@@ -88,16 +88,16 @@ mergeInto(LibraryManager.library, {
         const canvas = document.getElementById("fg");
         const dpr = window.devicePixelRatio || 1;
         const fitted = SpindartLayout.fitted;
-        // Shrunk below one screen pixel a game pixel, the canvas holds the
-        // picture itself and the browser scales it down smoothly. Otherwise
-        // its CSS box holds at least n * width screen pixels (the layout
+        // Shrunk into a field smaller than the picture at scale n, the canvas
+        // holds that picture and the browser scales it down smoothly.
+        // Otherwise its CSS box holds at least n * width screen pixels (the layout
         // rounds up to a whole CSS pixel, so the sliver past the picture
         // shows the face colour behind a transparent canvas), and the canvas
         // gets exactly as many pixels as the box covers on the screen, so
         // none is stretched.
         const size = (box) => {
-            let w = fitted.shrunk ? width : Math.round(fitted.width * dpr);
-            let h = fitted.shrunk ? height : Math.round(fitted.height * dpr);
+            let w = fitted.shrunk ? width * n : Math.round(fitted.width * dpr);
+            let h = fitted.shrunk ? height * n : Math.round(fitted.height * dpr);
             // The browser's count of the screen pixels under the box where
             // it gives one that holds the picture (emulated ratios report
             // CSS pixels).
@@ -149,6 +149,24 @@ mergeInto(LibraryManager.library, {
         if (!Module.shownContext)
             Module.shownContext = document.getElementById("fg").getContext("2d", {alpha: true});
         Module.shownContext.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+    },
+
+    page_run_refreshes: function (running) {
+        // One run of frames at a time: a game started again at once must
+        // not leave the last one's frames asking too.
+        if (Module.refreshing)
+            cancelAnimationFrame(Module.refreshing);
+        Module.refreshing = 0;
+        if (!running)
+            return;
+        // Browsers give a hidden page no frames; one that still does gets
+        // nothing drawn in it.
+        const frame = (time) => {
+            Module.refreshing = 0;
+            if (document.hidden || _web_refresh(time))
+                Module.refreshing = requestAnimationFrame(frame);
+        };
+        Module.refreshing = requestAnimationFrame(frame);
     },
 
     page_take_keys: function () {
