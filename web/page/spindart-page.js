@@ -84,8 +84,27 @@ mergeInto(LibraryManager.library, {
         return SpindartLayout.fit().scale;
     },
 
+    // The field's 2D context, made once, before anything else asks the
+    // canvas for one (a context keeps the options it was first made with).
+    // The program makes every pixel in its own memory and only puts them,
+    // so the canvas keeps its pixels in the processor's memory
+    // (willReadFrequently), where a canvas on the GPU would only add an
+    // upload to each put. And WebKitGTK's GPU canvas, changed between
+    // refreshes as the field is at every step and every refresh, crashes
+    // its page now and then: each picture goes to the compositing thread as
+    // a texture, freed there, on the wrong thread for Skia's cache of GPU
+    // resources. A canvas in the processor's memory is spared that.
+    $pageShownContext: function () {
+        if (!Module.shownContext)
+            Module.shownContext = document.getElementById("fg").getContext(
+                "2d", {alpha: true, willReadFrequently: true});
+        return Module.shownContext;
+    },
+
+    page_size_canvas__deps: ["$pageShownContext"],
     page_size_canvas: function (width, height, n) {
         const canvas = document.getElementById("fg");
+        pageShownContext();
         const dpr = window.devicePixelRatio || 1;
         const fitted = SpindartLayout.fitted;
         // Shrunk into a field smaller than the picture at scale n, the canvas
@@ -136,6 +155,7 @@ mergeInto(LibraryManager.library, {
         return now;
     },
 
+    page_put_pixels__deps: ["$pageShownContext"],
     page_put_pixels: function (pixels, width, height, left, top, right, bottom) {
         // One ImageData over the picture's own memory, made again only when
         // the picture or the memory moves.
@@ -146,9 +166,7 @@ mergeInto(LibraryManager.library, {
                                   width, height);
             Module.shownImage = image;
         }
-        if (!Module.shownContext)
-            Module.shownContext = document.getElementById("fg").getContext("2d", {alpha: true});
-        Module.shownContext.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+        pageShownContext().putImageData(image, 0, 0, left, top, right - left, bottom - top);
     },
 
     page_run_refreshes: function (running) {
