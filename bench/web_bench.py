@@ -13,8 +13,12 @@ Prints medians of a few runs and the ratios: the time from navigation to
 the first frame, on a first visit and on a second from the worker's cache
 (against the yardstick; against the bare page for reference), CPU per frame
 (every process of the browser, from /proc) and the renderer's memory (PSS)
-while playing, against the bare page; the page's weight (gzip -9); in
-Firefox ESR, CPU per frame only.
+while playing, against the bare page, and CPU per frame again on a full HD
+screen at twice its pixels; a picture at every refresh, the game with its
+ship drifting against the bare page moving a square at every animation
+frame (web_bare.html?refresh): CPU over a few seconds, new pictures a
+second and the judder; the page's weight (gzip -9); in Firefox ESR, CPU
+per frame only, at both sizes.
 
 With --first-frames, the first and second visits alone (no play, no
 Firefox) of two builds of the page, SITE and BEFORE (another build's
@@ -34,6 +38,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 from spindart_drive import bidi, devtools, webserver  # noqa: E402
+from spindart_drive.canvas import drift_reader  # noqa: E402
 from spindart_drive.common import wait_until  # noqa: E402
 
 RUNS = int(os.environ.get("SPINDART_BENCH_RUNS", "5"))
@@ -43,6 +48,13 @@ PLAY_SECONDS = 4
 # count starts later than Chromium's half a second.
 FIREFOX_SETTLE_SECONDS = 3
 TICK = os.sysconf("SC_CLK_TCK")
+# The play measured again with the page on a full HD screen at twice its
+# pixels, in CSS pixels and a ratio: the game's field then fills most of it,
+# the largest canvas a common screen asks for (3600 x 2400 pixels, scaled
+# down by the browser), against the bare page at the same size.
+LARGE = (1920, 1080, 2)
+# How long a page is given to fit itself to the larger viewport.
+REFIT_SECONDS = 1
 
 # The game counts its frames as the pictures it puts on the canvas, and
 # starts a game as soon as its program is up, as F2 would.
@@ -61,6 +73,35 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
         setTimeout(start, 1);
 })();
 """
+
+# The same game, its ship then thrust straight up for about three steps and
+# left to drift, so that it is drawn between the steps at every refresh.
+DRIFT_PROBE = GAME_PROBE + """
+(function thrust() {
+    if (!window.frames_shown)
+        return setTimeout(thrust, 1);
+    const space = {key: " ", code: "Space"};
+    window.dispatchEvent(new KeyboardEvent("keydown", space));
+    setTimeout(() => {
+        window.dispatchEvent(new KeyboardEvent("keyup", space));
+        window.drifting = true;
+    }, 100);
+})();
+"""
+REFRESH_SECONDS = 4
+
+
+def motion(read):
+    """New pictures a second, and the judder: the RMS over the frames of
+    each frame's move less what its time asks for at the mean speed."""
+    read = [(t, top) for t, top in read if top is not None]
+    moves = [(t1 - t0, -((y1 - y0 + 200) % 400 - 200))
+             for (t0, y0), (t1, y1) in zip(read, read[1:])]
+    elapsed = sum(dt for dt, _ in moves)
+    speed = sum(m for _, m in moves) / elapsed
+    judder = (sum((m - speed * dt) ** 2 for dt, m in moves) / len(moves)) ** 0.5
+    return {"pictures_per_s": 1000 * sum(1 for _, m in moves if m) / elapsed,
+            "judder_px": judder}
 
 
 def cpu_seconds(pids):
@@ -109,6 +150,15 @@ KEPT = """navigator.serviceWorker.getRegistration().then((r) =>
     !r || (r.active !== null && navigator.serviceWorker.controller !== null))"""
 
 
+def cpu_per_frame(frames, pids):
+    """CPU milliseconds of the processes per frame shown over PLAY_SECONDS;
+    frames() is the count of frames the page has shown."""
+    frames0, cpu0 = frames(), cpu_seconds(pids)
+    time.sleep(PLAY_SECONDS)
+    frames1, cpu1 = frames(), cpu_seconds(pids)
+    return 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)
+
+
 def measure(url, probe, play=True):
     """A first visit in a fresh browser, then a second in a new tab of it;
     between them, unless play is off, the CPU and memory of a few seconds'
@@ -122,11 +172,13 @@ def measure(url, probe, play=True):
         if play:
             time.sleep(0.5)
             pids = browser.pids()
-            frames0, cpu0 = page.js("window.frames_shown"), cpu_seconds(pids)
-            time.sleep(PLAY_SECONDS)
-            frames1, cpu1 = page.js("window.frames_shown"), cpu_seconds(pids)
-            result["cpu_ms_per_frame"] = 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)
+            result["cpu_ms_per_frame"] = cpu_per_frame(lambda: page.js("window.frames_shown"), pids)
             result["pss_mb"] = max(pss_kb(p) for p in browser.renderer_pids()) / 1024
+            page.send("Emulation.setDeviceMetricsOverride", width=LARGE[0], height=LARGE[1],
+                      deviceScaleFactor=LARGE[2], mobile=False)
+            time.sleep(REFIT_SECONDS)
+            result["large_cpu_ms_per_frame"] = cpu_per_frame(
+                lambda: page.js("window.frames_shown"), browser.pids())
         page.wait_for(KEPT, timeout=20)
         page.send("Page.close")
         page.close()
@@ -135,6 +187,26 @@ def measure(url, probe, play=True):
         again.wait_for("window.first_frame !== undefined", timeout=20)
         result["second_frame_ms"] = again.js("window.first_frame")
         again.close()
+        return result
+    finally:
+        browser.close()
+
+
+def measure_refresh(url, probe):
+    """CPU over a few seconds of a picture at every refresh (the game's
+    ship drifting, the bare page's square), as a share of one core, then
+    the pictures a second and the judder read at each animation frame."""
+    browser = devtools.Browser(extra_flags=["--disable-features=SpareRendererForSitePerProcess"])
+    try:
+        page = browser.page()
+        page.open(url, width=800, height=600, before_load=probe)
+        page.wait_for("window.first_frame !== undefined && window.drifting === true", timeout=20)
+        time.sleep(0.5)
+        pids = browser.pids()
+        cpu0, wall0 = cpu_seconds(pids), time.monotonic()
+        time.sleep(REFRESH_SECONDS)
+        result = {"cpu_percent": 100 * (cpu_seconds(pids) - cpu0) / (time.monotonic() - wall0)}
+        result.update(motion(page.js(drift_reader(300, 120))))
         return result
     finally:
         browser.close()
@@ -153,11 +225,12 @@ def measure_firefox(site, probe):
         wait_until("Firefox's first frame", lambda: browser.js("window.first_frame !== undefined"),
                    20)
         time.sleep(FIREFOX_SETTLE_SECONDS)
-        pids = process_tree(browser.pid())
-        frames0, cpu0 = browser.js("window.frames_shown"), cpu_seconds(pids)
-        time.sleep(PLAY_SECONDS)
-        frames1, cpu1 = browser.js("window.frames_shown"), cpu_seconds(pids)
-        return {"firefox_cpu_ms_per_frame": 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)}
+        frames = lambda: browser.js("window.frames_shown")  # noqa: E731
+        result = {"firefox_cpu_ms_per_frame": cpu_per_frame(frames, process_tree(browser.pid()))}
+        browser.set_viewport(*LARGE)
+        time.sleep(REFIT_SECONDS)
+        result["firefox_large_cpu_ms_per_frame"] = cpu_per_frame(frames, process_tree(browser.pid()))
+        return result
     finally:
         browser.close()
 
@@ -221,6 +294,9 @@ def main():
         runs = alternate(measure, {"game": (servers["game"].url, GAME_PROBE),
                                    "yardstick": (servers["yardstick"].url, ""),
                                    "bare": (servers["bare"].url, "")})
+        refresh = alternate(measure_refresh, {"game": (servers["game"].url, DRIFT_PROBE),
+                                              "bare": (servers["bare"].url + "?refresh",
+                                                       "window.drifting = true;")})
         firefox = alternate(measure_firefox, {"game": (game_site, GAME_PROBE),
                                               "bare": (bare_site, "")})
     finally:
@@ -230,8 +306,11 @@ def main():
     median = {name: {key: statistics.median(r[key] for r in page_runs) for key in page_runs[0]}
               for name, page_runs in runs.items()}
     for name, page_runs in firefox.items():
-        median[name]["firefox_cpu_ms_per_frame"] = statistics.median(
-            r["firefox_cpu_ms_per_frame"] for r in page_runs)
+        for key in page_runs[0]:
+            median[name][key] = statistics.median(r[key] for r in page_runs)
+
+    at_refresh = {name: {key: statistics.median(r[key] for r in page_runs) for key in page_runs[0]}
+                  for name, page_runs in refresh.items()}
 
     # (what, against which page, the goal or None where it is only told)
     rows = [("first_frame_ms", "yardstick", 1.2, "first visit to first frame (ms)"),
@@ -239,8 +318,10 @@ def main():
             ("first_frame_ms", "bare", None, "first visit to first frame (ms)"),
             ("second_frame_ms", "bare", None, "second visit to first frame (ms)"),
             ("cpu_ms_per_frame", "bare", 1.3, "CPU per frame (ms, all browser processes)"),
+            ("large_cpu_ms_per_frame", "bare", 1.3, "the same at %dx%d, ratio %g" % LARGE),
             ("pss_mb", "bare", 1.2, "renderer memory, PSS (MB)"),
-            ("firefox_cpu_ms_per_frame", "bare", 1.3, "Firefox ESR: CPU per frame (ms)")]
+            ("firefox_cpu_ms_per_frame", "bare", 1.3, "Firefox ESR: CPU per frame (ms)"),
+            ("firefox_large_cpu_ms_per_frame", "bare", 1.3, "the same at %dx%d, ratio %g" % LARGE)]
     print("Spindart in headless Chromium, then Firefox ESR, against a yardstick page"
           " delivered as the game is and a bare page with one inline script, both"
           " ticking every 30 ms: medians of %d runs" % RUNS)
@@ -253,6 +334,19 @@ def main():
         ok = ok and met
         print("%-44s %-9s %9.3f %9.3f %6.2fx %6s%s" % (
             name, against, game, yard, ratio, "%.1fx" % goal if goal else "-",
+            "" if met else "  over"))
+    print("A picture at every refresh in headless Chromium (60 Hz): the game with its ship"
+          " drifting against the bare page moving a 40 x 40 square at every animation frame,"
+          " medians of %d runs" % RUNS)
+    for key, goal, name in (("cpu_percent", 1.3, "CPU over the game (% of a core)"),
+                            ("pictures_per_s", None, "new pictures a second"),
+                            ("judder_px", None, "judder (px, RMS)")):
+        game, yard = at_refresh["game"][key], at_refresh["bare"][key]
+        ratio = game / yard if yard else float("inf")
+        met = goal is None or ratio <= goal
+        ok = ok and met
+        print("%-44s %-9s %9.3f %9.3f %6.2fx %6s%s" % (
+            name, "bare", game, yard, ratio, "%.1fx" % goal if goal else "-",
             "" if met else "  over"))
     code = weight_kb(site, ("spindart.js", "spindart.wasm"))
     rest = weight_kb(site, ("spindart-worker.js", "spindart.css"))

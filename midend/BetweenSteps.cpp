@@ -100,21 +100,41 @@ void DrawBetweenSteps(const TGameState &state, TFrameResult shown, double fracti
 void TStepPhase::Stepped(TClock::time_point at)
 {
     if (last_) {
-        const TClock::time_point due = *last_ + kStep;
-        const auto off = at - due;
+        const auto off = at - (*last_ + kStep);
         if (off < kStep / 2 && off > -kStep / 2) {
-            last_ = std::min(at, due);
+            behind_ = at - stepped_ >= kStep ? behind_ + 1 : 0;
+            stepped_ = at;
+            for (int i = 0; i < count_; ++i)
+                recent_[i] += kStep;
+            recent_[next_] = at;
+            next_ = (next_ + 1) % kRecentSteps;
+            count_ = std::min(count_ + 1, kRecentSteps);
+            if (behind_ >= kRecentSteps - 1) {
+                // The oldest slot, next to be written, holds the step
+                // kRecentSteps - 1 before this one, carried on as many periods.
+                last_ = at;
+                step_ = kStep + (at - recent_[next_]) / (kRecentSteps - 1);
+            } else {
+                last_ = *std::min_element(recent_.begin(), recent_.begin() + count_);
+                step_ = kStep;
+            }
             return;
         }
     }
+    step_ = kStep;
     last_ = at;
+    stepped_ = at;
+    behind_ = 0;
+    recent_[0] = at;
+    count_ = 1;
+    next_ = 1 % kRecentSteps;
 }
 
 double TStepPhase::Fraction(TClock::time_point now) const
 {
     if (!last_)
         return 0.0;
-    const double f = std::chrono::duration<double>(now - *last_) / kStep;
+    const double f = std::chrono::duration<double>(now - *last_) / step_;
     return std::clamp(f, 0.0, std::nextafter(1.0, 0.0));
 }
 
@@ -122,5 +142,5 @@ std::optional<TStepPhase::TClock::time_point> TStepPhase::NextStepDue() const
 {
     if (!last_)
         return std::nullopt;
-    return *last_ + kStep;
+    return *last_ + step_;
 }

@@ -8,6 +8,7 @@
 #include "game/FrameStep.h"
 #include "game/GameState.h"
 
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -27,10 +28,17 @@ void DrawBetweenSteps(const TGameState &state, TFrameResult shown, double fracti
                       TPicture &fg);
 
 // How far the display's clock is into the current step, from the times the
-// steps ran. A step's timer runs a little late now and then; the next one
-// still comes on time, so the phase follows the earliest time a step has
-// run at against the period, and takes a step's own time afresh when it is
-// more than half a period off (the first step, one after a pause).
+// steps ran. A step's timer runs a little late now and then and the next one
+// still comes on time, so the phase is the earliest of the recent steps'
+// times, each carried on by whole periods to the current step. Some timers
+// instead fall behind for good: the recent steps are the last kRecentSteps,
+// so a timer that falls behind now and then takes the phase with it within
+// that many steps; and one that counts each period from its last tick (a
+// browser's interval, late by a little at every tick) has the phase at its
+// last step's own time, and a step as long as its last steps' mean, once
+// that many steps each came a whole period or more after the one before.
+// A step more than half a period off sets the phase afresh (the first
+// step, one after a pause).
 class TStepPhase {
 public:
     using TClock = std::chrono::steady_clock;
@@ -41,10 +49,20 @@ public:
     // 0 before the first step; never 1 or more, however late the next
     // step is, so a picture never runs ahead of the step it leads to.
     double Fraction(TClock::time_point now) const;
-    // When the next step is due on the steps' period; none before the
-    // first step.
+    // When the next step is due, as far on from the phase's step as a step
+    // is taken to last; none before the first step.
     std::optional<TClock::time_point> NextStepDue() const;
+
+    static constexpr int kRecentSteps = 8;
 
 private:
     std::optional<TClock::time_point> last_;
+    // The recent steps' times carried on to the current step; the first
+    // count_ hold one.
+    std::array<TClock::time_point, kRecentSteps> recent_{};
+    int count_ = 0;
+    int next_ = 0;  // where the next step's time goes
+    TClock::time_point stepped_{};  // the last step's own time
+    int behind_ = 0;                // steps in a row a period or more after the one before
+    TClock::duration step_{};       // how long the current step is taken to last
 };

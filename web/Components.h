@@ -75,9 +75,10 @@ private:
 // A picture control: no picture until its canvas is first asked for, then
 // one bitmap of its size, white at first, for good. The visible one shows
 // each change on the page's <canvas> as it is drawn, only the box of pixels
-// it changed, each picture pixel an N x N block of screen pixels (N the
-// largest whole number at which the window fits the page's viewport). Until it holds a picture the canvas is
-// transparent, and the face colour behind it shows.
+// it changed, each picture pixel an N x N block of canvas pixels (N the
+// whole scale the page's layout asks for: the screen's pixels themselves, or
+// a few more that the browser scales down into the field). Until it holds a
+// picture the canvas is transparent, and the face colour behind it shows.
 class TImage final : public TPicture {
 public:
     TImage(int width, int height, bool visible);

@@ -13,6 +13,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <chrono>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -79,6 +81,12 @@ EMSCRIPTEN_KEEPALIVE void web_scale_changed()
         Form1->fg.FitToScale();
 }
 
+// An animation frame while a game runs; nonzero asks for the next one.
+EMSCRIPTEN_KEEPALIVE int web_refresh(double frameTimeMs)
+{
+    return Form1 && Form1->RefreshBetweenSteps(frameTimeMs);
+}
+
 EMSCRIPTEN_KEEPALIVE void web_touch(int control, int down)
 {
     if (Form1 && control >= 0 && control <= static_cast<int>(TTouchControl::Start))
@@ -114,8 +122,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
-    // The playfield is the canvas below the bar, its size in screen pixels
-    // the largest whole scale at which the window fits the viewport.
+    // The playfield is the canvas below the bar, as large as the viewport
+    // lets the window be, drawn at a whole scale.
     fg.FitToScale();
     InitGame(state, *random_);
 }
@@ -131,8 +139,38 @@ void TForm1::New1Click()
 
 void TForm1::Timer1Timer()
 {
+    phase_.Stepped(TStepPhase::TClock::now());
     const TFrameResult shown = StepFrame(state, *random_, *this);
+    lastShown_ = shown;
     DrawFrame(state, shown, bg, fg);
+    drawnX_ = state.shipX;
+    drawnY_ = state.shipY;
+    between_ = false;
+}
+
+bool TForm1::RefreshBetweenSteps(double frameTimeMs)
+{
+    if (!Timer1.Enabled())
+        return false;
+    // Until this game's first step, the field keeps the last game's picture.
+    if (!lastShown_)
+        return true;
+    // The frame's time is when the browser began the frame, on the page's
+    // clock; the steps' times are the steady clock's.
+    using TClock = TStepPhase::TClock;
+    const std::chrono::duration<double, std::milli> sinceFrame(emscripten_get_now() - frameTimeMs);
+    const TClock::time_point at =
+        TClock::now() - std::chrono::duration_cast<TClock::duration>(sinceFrame);
+    const TGameState drawn = StateBetweenSteps(state, phase_.Fraction(at));
+    // Only the ship moves between steps: where it has not, the canvas
+    // already shows this picture.
+    if (drawn.shipX == drawnX_ && drawn.shipY == drawnY_)
+        return true;
+    DrawFrame(drawn, *lastShown_, bg, fg);
+    drawnX_ = drawn.shipX;
+    drawnY_ = drawn.shipY;
+    between_ = true;
+    return true;
 }
 
 void TForm1::Timer2Timer()
@@ -158,6 +196,18 @@ void TForm1::SetCaption(TStatusItem item, std::string_view text)
 void TForm1::SetEnabled(TSwitch what, bool enabled)
 {
     SetPartEnabled(*this, what, enabled);
+    if (what != TSwitch::Timer1)
+        return;
+    // The animation frames draw while the steps run, and a new game takes
+    // its phase afresh from its own first step. Once the steps stop, the
+    // field shows the last one's own picture, as it stays until the next
+    // game.
+    if (!enabled && between_ && lastShown_)
+        DrawFrame(state, *lastShown_, bg, fg);
+    between_ = false;
+    phase_.Stopped();
+    lastShown_.reset();
+    Page::RunRefreshes(enabled);
 }
 
 // A page cannot wait for the player inside a handler: the box opens and this

@@ -7,11 +7,13 @@
 #include "game/GameState.h"
 #include "game/KeyHolders.h"
 #include "game/RandomSource.h"
+#include "midend/BetweenSteps.h"
 #include "midend/Controls.h"
 #include "web/Components.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TGamepad;
 
@@ -58,6 +60,11 @@ public:
     void FormKeyUp(std::uint16_t &Key, TShiftState Shift);
     void New1Click();
     void Timer2Timer();
+    // Once an animation frame of the page while a game runs: the picture
+    // between the last step and the next, for the frame's time (ms on the
+    // page's clock, performance.now()'s). Paints only; says whether the
+    // frames are still wanted, which they are while the steps run.
+    bool RefreshBetweenSteps(double frameTimeMs);
 
     // What the rules do to the screen.
     void SetCaption(TStatusItem item, std::string_view text) override;
@@ -82,6 +89,10 @@ private:
     void CloseBox() override;
 
     std::unique_ptr<TRandomSource> random_;
+    TStepPhase phase_;
+    std::optional<TFrameResult> lastShown_;  // the last step's target, while the steps run
+    int drawnX_ = 0, drawnY_ = 0;           // where the canvas shows the ship
+    bool between_ = false;                  // the canvas shows a picture between two steps
     TKeyHolders keys_;
     TControls controls_{keys_, *this};
     std::unique_ptr<TGamepad> gamepad_;  // last: goes first, while the controls are still here

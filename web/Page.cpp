@@ -12,6 +12,7 @@ int page_fit_window();
 int page_size_canvas(int width, int height, int n);
 void page_put_pixels(const void *pixels, int width, int height, int left, int top, int right,
                      int bottom);
+void page_run_refreshes(int running);
 void page_take_keys();
 void page_lay_out();
 void page_keep_offline();
@@ -54,6 +55,11 @@ void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int
                int bottom)
 {
     page_put_pixels(pixels, width, height, left, top, right, bottom);
+}
+
+void RunRefreshes(bool running)
+{
+    page_run_refreshes(running);
 }
 
 void TakeKeys()

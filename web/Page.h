@@ -18,8 +18,10 @@ void ShowBox(std::u16string_view text);
 void CloseBox();
 
 // Lays the window out for the viewport as it is now (spindart-layout.js:
-// centred, at the largest whole scale that fits, or shrunk where even 1 does
-// not) and returns that scale: n x n screen pixels a picture pixel.
+// centred, the field as large as its room in its proportions) and returns
+// the scale to draw the picture at, n x n canvas pixels a picture pixel:
+// the screen's own pixels where a whole scale fills the room, otherwise
+// more than the screen shows, which the browser scales down.
 int FitWindow();
 // Gives the canvas the pixels for a picture of width x height at scale n
 // where the layout put it. True when the canvas holds them now, blank;
@@ -30,6 +32,11 @@ bool SizeCanvas(int width, int height, int n);
 // RGBA pixels onto the canvas, at the same place.
 void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int top, int right,
                int bottom);
+
+// Calls web_refresh() at each of the browser's animation frames while the
+// page is shown, from the next one on, until it returns 0 or this is called
+// with false; one such run at a time.
+void RunRefreshes(bool running);
 
 // Lets the page take keys without a click where the browser allows, unless
 // it is in another page's frame.

@@ -277,6 +277,15 @@ const TPhaseCase kPhaseCases[] = {
     {"AfterAPauseTheStepsOwnTime", {0, 30, 500}, 515, 0.5, 530},
     {"ALateNextStepNeverReachesOne", {0, 30}, 200, kNearlyOne, 60},
     {"EarlierThanTheLastStep", {0, 30}, 20, 0.0, 60},
+    // Late now and then, and one step early among them: the phase keeps to
+    // the earliest of the last eight, the third step's, carried on (272).
+    {"ATimerFallingBehindTakesThePhase",
+     {0, 31, 62, 93, 124, 155, 186, 215, 246, 277}, 287, 0.5, 302},
+    // Each step 32 ms after the one before, eight of them in a row and more:
+    // the phase is the last step's own time, and a step lasts 32 ms, the
+    // next one due as long after it.
+    {"ATimerCountingFromItsLastTick",
+     {0, 32, 64, 96, 128, 160, 192, 224, 256, 288}, 304, 0.5, 320},
 };
 
 class StepPhase : public ::testing::TestWithParam<TPhaseCase> {};

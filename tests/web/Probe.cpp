@@ -42,10 +42,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t *probe_expected_frame()
 
 // Neither timer ticks again until the next game: the frame on the canvas
 // stays the one the state was drawn as, for as long as its pixels are read.
+// They are stopped as the rules stop them, so the window also stops drawing
+// between steps and shows the last step's own picture.
 EMSCRIPTEN_KEEPALIVE void probe_stop_timers()
 {
-    Form1->Timer1.SetEnabled(false);
-    Form1->Timer2.SetEnabled(false);
+    Form1->SetEnabled(TSwitch::Timer1, false);
+    Form1->SetEnabled(TSwitch::Timer2, false);
 }
 
 // The seconds left in the game running: 1 ends it at the clock's next tick,

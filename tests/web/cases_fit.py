@@ -1,18 +1,25 @@
 """The window fitted to the screen: the whole scale, the screens it is
 fitted to, and its place on them."""
 
+import math
 import time
 
+import cases_fill
 from page_case import BAR, COUNT_PUTS, FIELD, FRAME_MS, PageCase
 
 
 class scale(PageCase):
-    """The playfield at each screen ratio the engine can show: at the
-    largest whole scale that fits the viewport, every pixel a whole block,
-    with nothing blended, and the same pixels as the shared drawing's."""
+    """The playfield at each screen ratio the engine can show, in a room
+    that the largest whole scale which fits fills within 5 %: at that
+    scale, every pixel a whole block, with nothing blended, and the same
+    pixels as the shared drawing's."""
 
-    # Once at 1, twice at 1.5 and 2.
-    viewport = (800, 600)
+    def open(self, ratio=1, **kwargs):
+        # Once at 1, twice at 1.5 and 2: a room a little larger than the
+        # field at that scale, under the bar.
+        n = max(1, round(ratio))
+        self.viewport = (math.ceil(FIELD[0] * n / ratio) + 16, math.ceil(FIELD[1] * n / ratio) + 40)
+        super().open(ratio, **kwargs)
 
     def check_at(self, ratio):
         p = self.engine
@@ -78,24 +85,31 @@ class scale(PageCase):
 
 
 # Screens the page is fitted to, in CSS pixels at a device pixel ratio, and
-# the scale the field gets there: the largest whole one at which the bar,
-# the field and (on a touch screen) the buttons beside or under it fit.
+# the scale the picture is drawn at there: pixel for pixel (whole) where the
+# largest whole scale at which the bar, the field and (on a touch screen) the
+# buttons beside or under it fit fills the room within 5 %, otherwise the
+# smallest whole scale at least as large as the room's field.
 FIT_SCREENS = [
-    # name, width, height, ratio, touch, scale
-    ("laptop 1366x768", 1366, 768, 1, False, 1),
-    ("full HD", 1920, 1080, 1, False, 2),
-    ("full HD at 125 %", 1536, 864, 1.25, False, 2),
-    ("tablet 1024x768", 1024, 768, 2, True, 2),
-    ("phone on its side", 844, 390, 3, True, 2),
-    ("phone upright", 390, 844, 3, True, 1),
+    # name, width, height, ratio, touch, scale, whole
+    ("laptop 1366x768", 1366, 768, 1, False, 2, False),
+    ("full HD", 1920, 1080, 1, False, 3, False),
+    ("full HD at 125 %", 1536, 864, 1.25, False, 3, False),
+    ("a window scale 2 fills", 1240, 850, 1, False, 2, True),
+    ("a window scale 2 fills at 125 %", 980, 680, 1.25, False, 2, True),
+    ("a frame scale 2 fills at 2", 640, 430, 2, False, 2, True),
+    # A touch screen last: the engine's fingers, once used, stay.
+    ("tablet 1024x768", 1024, 768, 2, True, 3, False),
+    ("phone on its side", 844, 390, 3, True, 3, False),
+    ("phone upright", 390, 844, 3, True, 2, False),
 ]
 
 
 class fit(PageCase):
-    """The window at any screen size: centred, at the largest whole scale
-    that fits, every game pixel an n x n block on the screen, no scrolling,
-    the touch buttons off the field, the box over the field's centre; and
-    fitted again as the viewport turns or grows."""
+    """The window at any screen size: centred, its field as large as the
+    room lets it be, every game pixel an n x n block on the screen where a
+    whole scale fills the room and the picture at a whole scale scaled down
+    elsewhere, no scrolling, the touch buttons off the field, the box over
+    the field's centre; and fitted again as the viewport turns or grows."""
 
     def layout(self):
         """The page's boxes in CSS pixels, and the room the window may take
@@ -129,18 +143,21 @@ class fit(PageCase):
 
     def fitted(self, ratio, n=None):
         """Waits until the canvas holds as many pixels as its box covers,
-        at the ratio (and the scale) asked; returns the layout then."""
-        condition = ("devicePixelRatio == %s && document.getElementById('fg').width"
-                     " == Math.round(document.getElementById('fg').getBoundingClientRect().width"
-                     " * devicePixelRatio)" % ratio)
+        or a whole scale's more, at the ratio (and the scale) asked; returns
+        the layout then."""
+        condition = ("devicePixelRatio == %s && (() => { const c = document.getElementById('fg'),"
+                     " r = c.getBoundingClientRect();"
+                     " return c.width == Math.round(r.width * devicePixelRatio)"
+                     " || c.width %% 600 == 0 && c.width > r.width * devicePixelRatio; })()" % ratio)
         if n is not None:
             condition += " && Math.floor(document.getElementById('fg').width / 600) == %d" % n
         self.engine.wait_for(condition, timeout=5)
         return self.layout()
 
-    def check_layout(self, name, layout):
-        """Centred in its room, inside the viewport, no scrolling, the
-        largest whole scale, nothing over the field. Returns the scale."""
+    def check_layout(self, name, layout, whole=True):
+        """Centred in its room, inside the viewport, no scrolling, at least
+        95 % of the room's largest field, the largest whole scale where it
+        is shown pixel for pixel, nothing over the field. Returns the scale."""
         ratio = layout["ratio"]
         n = layout["pixels"][0] // FIELD[0]
         fl, ft, fr, fb = layout["form"]
@@ -154,8 +171,10 @@ class fit(PageCase):
                         "%s: the window %s is not inside its room %s" % (name, layout["form"], layout["room"]))
         self.assertLessEqual(layout["scroll"][0], layout["viewport"][0], name + ": scrolls across")
         self.assertLessEqual(layout["scroll"][1], layout["viewport"][1], name + ": scrolls down")
+        self.assertGreaterEqual(cases_fill.share(layout), 0.95,
+                                "%s: the field %s in its room %s" % (name, layout["field"], layout["room"]))
         larger = n + 1
-        self.assertTrue(larger * FIELD[0] > (rr - rl) * ratio
+        self.assertTrue(not whole or larger * FIELD[0] > (rr - rl) * ratio
                         or larger * FIELD[1] + layout["bar"] * ratio > (rb - rt) * ratio,
                         "%s: scale %d fits, not only %d" % (name, larger, n))
         field = layout["field"]
@@ -202,7 +221,7 @@ class fit(PageCase):
     def test_screens(self):
         p = self.engine
         tried = 0
-        for name, width, height, ratio, touch, scale in FIT_SCREENS:
+        for name, width, height, ratio, touch, scale, whole in FIT_SCREENS:
             if not p.can_show(ratio) or (touch and "touch" in p.cannot):
                 continue
             tried += 1
@@ -216,8 +235,11 @@ class fit(PageCase):
                     p.wait_for("getComputedStyle(document.getElementById('Touch')).display != 'none'",
                                timeout=2)
                 layout = self.fitted(ratio)
-                n = self.check_layout(name, layout)
+                n = self.check_layout(name, layout, whole)
                 self.assertEqual(n, scale, name)
+                if not whole:
+                    # The picture at scale n, which the browser scales down.
+                    self.assertEqual(layout["pixels"], [FIELD[0] * n, FIELD[1] * n], name)
                 if touch:
                     p.touch("#TouchStart")
                     p.touch()
@@ -226,7 +248,12 @@ class fit(PageCase):
                 self.assertTrue(self.start_greyed(), name)
                 # A frame with the ship and its target, held still.
                 self.hold_still()
-                self.check_blocks(name, layout, n)
+                if whole:
+                    self.check_blocks(name, layout, n)
+                else:
+                    expected = self.expected_frame().resize((FIELD[0] * n, FIELD[1] * n), 0)
+                    self.assertEqual(self.canvas_pixels().convert("RGB").tobytes(),
+                                     expected.tobytes(), name + ": the canvas is not the frame")
                 self.check_box(name, touch)
         self.assertGreater(tried, 0)
 
@@ -235,11 +262,11 @@ class fit(PageCase):
         kept: fitted again each time, and the page never scrolls."""
         p = self.engine
         p.press("F2")
-        steps = [(1366, 768, 1, 1), (1920, 1080, 1, 2)]
+        steps = [(1366, 768, 1, 2), (1920, 1080, 1, 3)]
         if "live_ratio" not in p.cannot:
             # The same screen at 125 %, a phone turned, a window moved to
             # a screen of twice the pixels.
-            steps += [(1536, 864, 1.25, 2), (844, 390, 3, 2), (390, 844, 3, 1), (800, 600, 2, 2)]
+            steps += [(1536, 864, 1.25, 3), (844, 390, 3, 3), (390, 844, 3, 2), (800, 600, 2, 3)]
         for width, height, ratio, scale in steps:
             with self.subTest(viewport=(width, height, ratio)):
                 p.set_viewport(width, height, ratio)
@@ -250,7 +277,7 @@ class fit(PageCase):
                 deadline = time.monotonic() + 3
                 while True:
                     try:
-                        self.check_layout(name, self.layout())
+                        self.check_layout(name, self.layout(), whole=False)
                         break
                     except AssertionError:
                         if time.monotonic() > deadline:
@@ -261,19 +288,19 @@ class fit(PageCase):
 
 
 # Rooms a game site's frame or a small window gives, in CSS pixels at a
-# ratio: the scale the field gets, 0 where even scale 1 does not fit and the
-# window shrinks to fit whole.
+# ratio: the scale the picture is drawn at, 0 where even scale 1 is larger
+# than the field and the picture itself is shrunk to fit whole.
 SMALL_ROOMS = [
     # width, height, ratio, scale
     (320, 240, 1, 0),
     (640, 360, 1, 0),
-    (640, 360, 2, 1),
-    (640, 480, 1, 1),
-    (800, 450, 1, 1),
-    (836, 470, 1, 1),
-    (907, 510, 1, 1),
-    (1031, 580, 1, 1),
-    (1280, 720, 1, 1),
+    (640, 360, 2, 2),
+    (640, 480, 1, 2),
+    (800, 450, 1, 2),
+    (836, 470, 1, 2),
+    (907, 510, 1, 2),
+    (1031, 580, 1, 2),
+    (1280, 720, 1, 2),
 ]
 
 # The same look in every engine: each label's box and its number's.
@@ -339,7 +366,7 @@ class small(PageCase):
         or more, each label on the line of its number."""
         p = self.engine
         tried = 0
-        for width, height, ratio in [(412, 823, 1.75), (390, 844, 3), (320, 240, 1)]:
+        for width, height, ratio in [(360, 823, 1.75), (360, 740, 3), (320, 240, 1)]:
             if not p.can_show(ratio, width):
                 continue
             tried += 1

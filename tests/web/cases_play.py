@@ -61,6 +61,17 @@ class page(PageCase):
             self.assertTrue(p.js("window.lastKeyPrevented[%s]" % json.dumps(key)), key)
         self.assertEqual(p.js("window.scrollY"), 0)
 
+    def test_field_kept_in_the_processors_memory(self):
+        # The program makes every pixel of the field and only puts them:
+        # the canvas's first context, the one every later call gets, is
+        # made by the page with willReadFrequently, which keeps the canvas
+        # off the GPU (WebKitGTK's GPU canvas, changed between refreshes,
+        # crashes the page). A context first made by anyone else would
+        # lack it.
+        attributes = self.engine.js(
+            "document.getElementById('fg').getContext('2d').getContextAttributes()")
+        self.assertIs(attributes.get("willReadFrequently"), True, attributes)
+
     def test_f2_between_games_only_alone(self):
         p = self.engine
         for modifier in ("Alt", "Control", "Shift"):

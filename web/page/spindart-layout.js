@@ -7,36 +7,54 @@
 
 // The field's size in a room of room.width x room.height CSS pixels, each
 // `ratio` screen pixels wide, under a bar bar(width) CSS pixels high at
-// that width: the largest whole scale, n x n screen pixels a game pixel, at
-// which the field and the bar fit. Where even one screen pixel a game pixel
-// does not fit, the field shrinks in its own proportions until the window
-// fits whole, and the browser scales the picture smoothly. Returns the scale
-// (1 when shrunk) and the field's CSS size.
-function fitWindow(room, ratio, bar, field = {width: 600, height: 400}) {
+// that width. The field takes the largest box of its own proportions that
+// fits under the bar: a game site's frame or a phone's screen is the game's
+// to fill, not to leave as margin.
+//
+// Where a whole scale, n x n screen pixels a game pixel, fits and falls
+// short of that box by at most `wholeWithin` of its width, it is used as it
+// is, every game pixel a whole block. Otherwise the picture is drawn at the
+// smallest whole scale at least as large as the box in screen pixels (1
+// below one screen pixel a game pixel), and the browser scales it down
+// smoothly into the box: the canvas never holds fewer pixels than the
+// screen shows of it, so nothing is stretched, and a picture made smaller by
+// less than one block keeps its edges firm.
+//
+// Returns the scale the picture is drawn at, the field's CSS size, and
+// `shrunk`, true when the browser scales the picture down into the field.
+function fitWindow(room, ratio, bar, field = {width: 600, height: 400}, wholeWithin = 0.05) {
     const screenWidth = Math.floor(room.width * ratio + 1e-6);
     const screenHeight = Math.floor(room.height * ratio + 1e-6);
     const css = (screen) => Math.ceil(screen / ratio - 1e-6);
-    for (let n = Math.min(Math.floor(screenWidth / field.width),
-                          Math.floor(screenHeight / field.height)); n >= 1; n--) {
-        const width = css(field.width * n);
-        if (Math.round(bar(width) * ratio) + field.height * n <= screenHeight)
-            return {scale: n, width, height: css(field.height * n), shrunk: false};
-    }
-    // Below one screen pixel a game pixel: whole steps of the field's
-    // proportions (3 x 2 CSS pixels), narrower until the bar, which grows
-    // taller as it wraps, and the field fit one above the other.
+
+    // The largest box: whole steps of the field's proportions (3 x 2 CSS
+    // pixels), narrower until the bar, which grows taller as it wraps, and
+    // the field fit one above the other.
     const gcd = (a, b) => (b ? gcd(b, a % b) : a);
     const unit = gcd(field.width, field.height);
     const across = field.width / unit;
     const down = field.height / unit;
-    let steps = Math.floor(Math.min(room.width, field.width / ratio) / across);
+    let steps = Math.floor(room.width / across);
     for (let i = 0; i < 64 && steps > 0; i++) {
         const fitting = Math.floor((room.height - bar(steps * across)) / down);
         if (fitting >= steps)
             break;
         steps = Math.max(0, fitting);
     }
-    return {scale: 1, width: steps * across, height: steps * down, shrunk: true};
+    const largest = steps * across;
+
+    // The largest whole scale at which the field and the bar fit.
+    for (let n = Math.min(Math.floor(screenWidth / field.width),
+                          Math.floor(screenHeight / field.height)); n >= 1; n--) {
+        const width = css(field.width * n);
+        if (Math.round(bar(width) * ratio) + field.height * n > screenHeight)
+            continue;
+        if (field.width * n >= (1 - wholeWithin) * largest * ratio - 1e-6)
+            return {scale: n, width, height: css(field.height * n), shrunk: false};
+        break;
+    }
+    const scale = Math.max(1, Math.ceil(largest * ratio / field.width - 1e-6));
+    return {scale, width: largest, height: steps * down, shrunk: true};
 }
 
 // Where the box goes, in CSS pixels: centred over the field, on whole
@@ -60,13 +78,16 @@ if (typeof document !== "undefined") {
         const showsTouch = () => root.classList.contains("touch");
         const upright = () => window.innerHeight > window.innerWidth;
 
-        // A whole CSS pixel at or after x that is also a whole screen pixel,
-        // so what starts there is not blended with its neighbours.
-        const onScreenPixel = (x) => {
-            let c = Math.max(0, Math.round(x));
-            for (let i = 0; i < 8 && Math.abs(c * ratio() - Math.round(c * ratio())) > 1e-6; i++)
-                c++;
-            return c;
+        // The whole CSS pixel nearest x that is also a whole screen pixel,
+        // so what starts there is not blended with its neighbours, and that
+        // keeps what starts there between low and high, where one does.
+        const onScreenPixel = (x, low, high) => {
+            const whole = (c) => Math.abs(c * ratio() - Math.round(c * ratio())) < 1e-6;
+            for (let d = 0; d < 8; d++)
+                for (const c of [Math.round(x) - d, Math.round(x) + d])
+                    if (c >= low && c <= high && whole(c))
+                        return c;
+            return Math.max(0, Math.round(low));
         };
 
         // Where the window may go, in CSS pixels: the viewport less the touch
@@ -119,8 +140,10 @@ if (typeof document !== "undefined") {
             canvas.style.height = fitted.height + "px";
             bar.style.height = barHeight(fitted.width) + "px";
             const height = bar.offsetHeight + fitted.height;
-            form.style.left = onScreenPixel(space.left + Math.max(0, (space.width - fitted.width) / 2)) + "px";
-            form.style.top = onScreenPixel(space.top + Math.max(0, (space.height - height) / 2)) + "px";
+            form.style.left = onScreenPixel(space.left + Math.max(0, (space.width - fitted.width) / 2),
+                                            space.left, space.left + space.width - fitted.width) + "px";
+            form.style.top = onScreenPixel(space.top + Math.max(0, (space.height - height) / 2),
+                                           space.top, space.top + space.height - height) + "px";
             stage.style.width = window.innerWidth + "px";
             stage.style.height = window.innerHeight + "px";
             placeBox();

@@ -86,20 +86,39 @@ mergeInto(LibraryManager.library, {
         return SpindartLayout.fit().scale;
     },
 
+    // The field's 2D context, made once, before anything else asks the
+    // canvas for one (a context keeps the options it was first made with).
+    // The program makes every pixel in its own memory and only puts them,
+    // so the canvas keeps its pixels in the processor's memory
+    // (willReadFrequently), where a canvas on the GPU would only add an
+    // upload to each put. And WebKitGTK's GPU canvas, changed between
+    // refreshes as the field is at every step and every refresh, crashes
+    // its page now and then: each picture goes to the compositing thread as
+    // a texture, freed there, on the wrong thread for Skia's cache of GPU
+    // resources. A canvas in the processor's memory is spared that.
+    $pageShownContext: function () {
+        if (!Module.shownContext)
+            Module.shownContext = document.getElementById("fg").getContext(
+                "2d", {alpha: true, willReadFrequently: true});
+        return Module.shownContext;
+    },
+
+    page_size_canvas__deps: ["$pageShownContext"],
     page_size_canvas: function (width, height, n) {
         const canvas = document.getElementById("fg");
+        pageShownContext();
         const dpr = window.devicePixelRatio || 1;
         const fitted = SpindartLayout.fitted;
-        // Shrunk below one screen pixel a game pixel, the canvas holds the
-        // picture itself and the browser scales it down smoothly. Otherwise
-        // its CSS box holds at least n * width screen pixels (the layout
+        // Shrunk into a field smaller than the picture at scale n, the canvas
+        // holds that picture and the browser scales it down smoothly.
+        // Otherwise its CSS box holds at least n * width screen pixels (the layout
         // rounds up to a whole CSS pixel, so the sliver past the picture
         // shows the face colour behind a transparent canvas), and the canvas
         // gets exactly as many pixels as the box covers on the screen, so
         // none is stretched.
         const size = (box) => {
-            let w = fitted.shrunk ? width : Math.round(fitted.width * dpr);
-            let h = fitted.shrunk ? height : Math.round(fitted.height * dpr);
+            let w = fitted.shrunk ? width * n : Math.round(fitted.width * dpr);
+            let h = fitted.shrunk ? height * n : Math.round(fitted.height * dpr);
             // The browser's count of the screen pixels under the box where
             // it gives one that holds the picture (emulated ratios report
             // CSS pixels).
@@ -138,6 +157,7 @@ mergeInto(LibraryManager.library, {
         return now;
     },
 
+    page_put_pixels__deps: ["$pageShownContext"],
     page_put_pixels: function (pixels, width, height, left, top, right, bottom) {
         // One ImageData over the picture's own memory, made again only when
         // the picture or the memory moves.
@@ -148,9 +168,25 @@ mergeInto(LibraryManager.library, {
                                   width, height);
             Module.shownImage = image;
         }
-        if (!Module.shownContext)
-            Module.shownContext = document.getElementById("fg").getContext("2d", {alpha: true});
-        Module.shownContext.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+        pageShownContext().putImageData(image, 0, 0, left, top, right - left, bottom - top);
+    },
+
+    page_run_refreshes: function (running) {
+        // One run of frames at a time: a game started again at once must
+        // not leave the last one's frames asking too.
+        if (Module.refreshing)
+            cancelAnimationFrame(Module.refreshing);
+        Module.refreshing = 0;
+        if (!running)
+            return;
+        // Browsers give a hidden page no frames; one that still does gets
+        // nothing drawn in it.
+        const frame = (time) => {
+            Module.refreshing = 0;
+            if (document.hidden || _web_refresh(time))
+                Module.refreshing = requestAnimationFrame(frame);
+        };
+        Module.refreshing = requestAnimationFrame(frame);
     },
 
     page_take_keys: function () {
