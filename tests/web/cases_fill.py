@@ -151,11 +151,12 @@ class fill(PageCase):
             self.assertLessEqual(abs(pixels[0] - shown[0]), 1, name)
             self.assertLessEqual(pixels[0] // FIELD[0] * FIELD[1], pixels[1], name)
         else:
-            # The smallest whole scale that holds the screen's pixels.
+            # The picture itself, which the browser scales down into a
+            # field smaller than it, or a whole scale the field is.
             self.assertEqual(pixels, [FIELD[0] * n, FIELD[1] * n], name)
-            self.assertTrue(n == 1 or FIELD[0] * (n - 1) < shown[0] - 1,
-                            "%s: %s canvas pixels where %d a side would do"
-                            % (name, pixels, FIELD[0] * (n - 1)))
+            self.assertTrue(n == 1 or abs(pixels[0] - shown[0]) <= 1,
+                            "%s: %s canvas pixels for %s of the screen's"
+                            % (name, pixels, shown))
         p.press("F2")
         self.hold_still()
         if own:
