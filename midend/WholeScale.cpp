@@ -38,7 +38,7 @@ int share(std::int64_t start, int first, int from, int to)
 // two shares of it never carries into the next.
 std::uint32_t mix(std::uint32_t a, std::uint32_t b, int share)
 {
-    if (share >= 256 || a == b)
+    if (share >= 256)
         return a;
     const auto s = static_cast<std::uint32_t>(share);
     const auto half = [&](std::uint32_t x, std::uint32_t y) {
@@ -70,11 +70,22 @@ void ScaleByArea(TPixels from, const TRect &box, TPixels to)
         // the picture's edge.
         return from.bits[std::min(y, from.height - 1) * from.stride + std::min(x, from.width - 1)];
     };
+    const std::uint32_t *whole = nullptr;  // the last row that lay wholly on one picture row
+    int wholeRow = -1;
     for (int y = shown.top; y < shown.bottom; ++y) {
         const std::int64_t top = static_cast<std::int64_t>(y) * from.height;
         const int row = static_cast<int>(top / to.height);
         const int down = share(top, row, from.height, to.height);
         std::uint32_t *out = to.bits + y * to.stride + shown.left;
+        // Most rows lie wholly on the same picture row as the one above.
+        if (down >= 256 && row == wholeRow) {
+            std::copy_n(whole, shown.right - shown.left, out);
+            continue;
+        }
+        if (down >= 256) {
+            whole = out;
+            wholeRow = row;
+        }
         // Along the row, each screen pixel starts `from.width` units on,
         // so at most one picture pixel further.
         std::int64_t start = static_cast<std::int64_t>(shown.left) * from.width;
