@@ -101,17 +101,16 @@ mergeInto(LibraryManager.library, {
         // CSS pixel, so the sliver past the picture shows the face colour
         // behind a transparent canvas); at n = 0 the picture is drawn on
         // them all.
-        const scaledDown = fitted.shrunk && n > 0;
+        const shrunk = fitted.shrunk && n > 0;
         const size = (box) => {
-            let w = scaledDown ? width * n : Math.round(fitted.width * dpr);
-            let h = scaledDown ? height * n : Math.round(fitted.height * dpr);
+            let w = shrunk ? width * n : Math.round(fitted.width * dpr);
+            let h = shrunk ? height * n : Math.round(fitted.height * dpr);
             // The browser's count of the screen pixels under the box where
             // it gives one that holds the picture at scale n, or at n = 0
-            // is within the pixel a box on fractional ones may cover more or
-            // less (emulated ratios report CSS pixels).
-            const holds = box && (n > 0 ? box.inlineSize >= width * n && box.blockSize >= height * n
-                : Math.abs(box.inlineSize - w) <= 1 && Math.abs(box.blockSize - h) <= 1);
-            if (!scaledDown && holds) {
+            // one short of the box's at most, as a box on fractional pixels
+            // may cover (emulated ratios report CSS pixels).
+            if (!shrunk && box && box.inlineSize >= (n ? width * n : w - 1)
+                && box.blockSize >= (n ? height * n : h - 1)) {
                 w = box.inlineSize;
                 h = box.blockSize;
             }
@@ -126,10 +125,10 @@ mergeInto(LibraryManager.library, {
         // picture scaled down is the browser's to scale: the canvas is sized now,
         // and the first frame need not wait for the observer's first
         // report, which comes only once the page is first drawn.
-        const now = typeof ResizeObserver === "undefined" || dpr === Math.round(dpr) || scaledDown;
+        const now = typeof ResizeObserver === "undefined" || dpr === Math.round(dpr) || shrunk;
         if (now)
             size(null);
-        if (typeof ResizeObserver === "undefined" || scaledDown)
+        if (typeof ResizeObserver === "undefined" || shrunk)
             return now;
         Module.canvasWatch = new ResizeObserver((entries) => {
             const sizes = entries[0].devicePixelContentBoxSize;
@@ -146,10 +145,10 @@ mergeInto(LibraryManager.library, {
         return now;
     },
 
-    page_canvas_size: function (width, height) {
-        const canvas = document.getElementById("fg");
-        HEAP32[width >> 2] = canvas.width;
-        HEAP32[height >> 2] = canvas.height;
+    page_canvas_size: function (w, h) {
+        const c = document.getElementById("fg");
+        HEAP32[w >> 2] = c.width;
+        HEAP32[h >> 2] = c.height;
     },
 
     page_put_pixels: function (pixels, width, height, left, top, right, bottom) {
