@@ -14,7 +14,8 @@ the first frame, on a first visit and on a second from the worker's cache
 (against the yardstick; against the bare page for reference), CPU per frame
 (every process of the browser, from /proc) and the renderer's memory (PSS)
 while playing, against the bare page, and CPU per frame again on a full HD
-screen at twice its pixels; a picture at every refresh, the game with its
+screen at twice its pixels, the bare page's canvas given the game's field
+there (and, told only, as its 600 x 400 canvas enlarged); a picture at every refresh, the game with its
 ship drifting against the bare page moving a square at every animation
 frame (web_bare.html?refresh): CPU over a few seconds, new pictures a
 second and the judder; the page's weight (gzip -9); in Firefox ESR, CPU
@@ -50,9 +51,17 @@ FIREFOX_SETTLE_SECONDS = 3
 TICK = os.sysconf("SC_CLK_TCK")
 # The play measured again with the page on a full HD screen at twice its
 # pixels, in CSS pixels and a ratio: the game's field then fills most of it,
-# the largest canvas a common screen asks for (3600 x 2400 pixels, scaled
-# down by the browser), against the bare page at the same size.
+# the largest canvas a common screen asks for, against the bare page at the
+# same size with its canvas given the game's field (below).
 LARGE = (1920, 1080, 2)
+# The game's field on that screen, [width, height] in CSS pixels, by
+# browser, as its page laid it out. The bare page's canvas is given the same
+# box and every screen pixel it covers: a browser copies a changed canvas
+# whole for each frame it shows, so a yardstick whose 600 x 400 canvas the
+# screen merely enlarges would be measured against a field of another size.
+FIELD_AT_LARGE = {}
+FIELD_BOX = """(() => { const r = document.getElementById('fg').getBoundingClientRect();
+    return [r.width, r.height]; })()"""
 # How long a page is given to fit itself to the larger viewport.
 REFIT_SECONDS = 1
 
@@ -159,6 +168,18 @@ def cpu_per_frame(frames, pids):
     return 1000 * (cpu1 - cpu0) / max(1, frames1 - frames0)
 
 
+def fill_as_game(js, browser, game, then=None):
+    """On the large screen: the game's page says where its field went; the
+    bare page is given the same field, after then() where given (a count
+    of the bare page as it was)."""
+    if game:
+        FIELD_AT_LARGE[browser] = js(FIELD_BOX)
+    elif browser in FIELD_AT_LARGE and js("typeof window.fill") == "function":
+        if then:
+            then()
+        js("fill(%r, %r)" % tuple(FIELD_AT_LARGE[browser]))
+
+
 def measure(url, probe, play=True):
     """A first visit in a fresh browser, then a second in a new tab of it;
     between them, unless play is off, the CPU and memory of a few seconds'
@@ -177,8 +198,14 @@ def measure(url, probe, play=True):
             page.send("Emulation.setDeviceMetricsOverride", width=LARGE[0], height=LARGE[1],
                       deviceScaleFactor=LARGE[2], mobile=False)
             time.sleep(REFIT_SECONDS)
-            result["large_cpu_ms_per_frame"] = cpu_per_frame(
-                lambda: page.js("window.frames_shown"), browser.pids())
+            frames = lambda: page.js("window.frames_shown")  # noqa: E731
+
+            def as_it_was():
+                # The bare page's 600 x 400 canvas enlarged by the screen, as
+                # the bench measured it before: told only.
+                result["large_cpu_ms_per_frame_600x400"] = cpu_per_frame(frames, browser.pids())
+            fill_as_game(page.js, "chromium", probe == GAME_PROBE, as_it_was)
+            result["large_cpu_ms_per_frame"] = cpu_per_frame(frames, browser.pids())
         page.wait_for(KEPT, timeout=20)
         page.send("Page.close")
         page.close()
@@ -229,6 +256,7 @@ def measure_firefox(site, probe):
         result = {"firefox_cpu_ms_per_frame": cpu_per_frame(frames, process_tree(browser.pid()))}
         browser.set_viewport(*LARGE)
         time.sleep(REFIT_SECONDS)
+        fill_as_game(browser.js, "firefox", probe == GAME_PROBE)
         result["firefox_large_cpu_ms_per_frame"] = cpu_per_frame(frames, process_tree(browser.pid()))
         return result
     finally:
@@ -319,6 +347,8 @@ def main():
             ("second_frame_ms", "bare", None, "second visit to first frame (ms)"),
             ("cpu_ms_per_frame", "bare", 1.3, "CPU per frame (ms, all browser processes)"),
             ("large_cpu_ms_per_frame", "bare", 1.3, "the same at %dx%d, ratio %g" % LARGE),
+            (("large_cpu_ms_per_frame", "large_cpu_ms_per_frame_600x400"), "bare", None,
+             "the same, the bare page's canvas 600x400"),
             ("pss_mb", "bare", 1.2, "renderer memory, PSS (MB)"),
             ("firefox_cpu_ms_per_frame", "bare", 1.3, "Firefox ESR: CPU per frame (ms)"),
             ("firefox_large_cpu_ms_per_frame", "bare", 1.3, "the same at %dx%d, ratio %g" % LARGE)]
@@ -328,7 +358,9 @@ def main():
     print("%-44s %-9s %9s %9s %7s %6s" % ("", "against", "game", "it", "ratio", "goal"))
     ok = True
     for key, against, goal, name in rows:
-        game, yard = median["game"][key], median[against][key]
+        # A key, or the game's and the other page's.
+        game_key, its_key = key if isinstance(key, tuple) else (key, key)
+        game, yard = median["game"][game_key], median[against][its_key]
         ratio = game / yard if yard else float("inf")
         met = goal is None or ratio <= goal
         ok = ok and met

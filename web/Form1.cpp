@@ -14,6 +14,7 @@
 #include <emscripten/html5.h>
 
 #include <chrono>
+#include <cmath>
 
 TForm1 *Form1 = nullptr;
 
@@ -146,6 +147,15 @@ void TForm1::Timer1Timer()
     drawnX_ = state.shipX;
     drawnY_ = state.shipY;
     between_ = false;
+    wakeRefreshes();
+}
+
+void TForm1::wakeRefreshes()
+{
+    if (resting_ && Timer1.Enabled()) {
+        resting_ = false;
+        Page::RunRefreshes(true);
+    }
 }
 
 bool TForm1::RefreshBetweenSteps(double frameTimeMs)
@@ -162,6 +172,14 @@ bool TForm1::RefreshBetweenSteps(double frameTimeMs)
     const TClock::time_point at =
         TClock::now() - std::chrono::duration_cast<TClock::duration>(sinceFrame);
     const TGameState drawn = StateBetweenSteps(state, phase_.Fraction(at));
+    // A ship the next step leaves where it is needs no frames until that
+    // step or a key could move it: the browser need not make a frame at
+    // every refresh for a picture that stays.
+    const TGameState arriving = StateBetweenSteps(state, std::nextafter(1.0, 0.0));
+    if (arriving.shipX == state.shipX && arriving.shipY == state.shipY && !between_) {
+        resting_ = true;
+        return false;
+    }
     // Only the ship moves between steps: where it has not, the canvas
     // already shows this picture.
     if (drawn.shipX == drawnX_ && drawn.shipY == drawnY_)
@@ -181,11 +199,13 @@ void TForm1::Timer2Timer()
 void TForm1::FormKeyDown(std::uint16_t &Key, TShiftState)
 {
     SteerKeyDown(state, Key);
+    wakeRefreshes();
 }
 
 void TForm1::FormKeyUp(std::uint16_t &Key, TShiftState)
 {
     SteerKeyUp(state, Key);
+    wakeRefreshes();
 }
 
 void TForm1::SetCaption(TStatusItem item, std::string_view text)
@@ -207,6 +227,7 @@ void TForm1::SetEnabled(TSwitch what, bool enabled)
     between_ = false;
     phase_.Stopped();
     lastShown_.reset();
+    resting_ = false;
     Page::RunRefreshes(enabled);
 }
 

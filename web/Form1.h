@@ -87,12 +87,16 @@ private:
     // What a pad's Start and OK do here, and what the box's OK does.
     bool ChooseStart() override;
     void CloseBox() override;
+    // Asks for the animation frames again once a key or a step may have
+    // set the ship moving.
+    void wakeRefreshes();
 
     std::unique_ptr<TRandomSource> random_;
     TStepPhase phase_;
     std::optional<TFrameResult> lastShown_;  // the last step's target, while the steps run
     int drawnX_ = 0, drawnY_ = 0;           // where the canvas shows the ship
     bool between_ = false;                  // the canvas shows a picture between two steps
+    bool resting_ = false;                  // no frames asked for: the ship stays until the next step
     TKeyHolders keys_;
     TControls controls_{keys_, *this};
     std::unique_ptr<TGamepad> gamepad_;  // last: goes first, while the controls are still here

@@ -83,3 +83,24 @@ class smooth(PageCase):
             self.assertGreaterEqual(new, 0.9, figures)
             self.assertLessEqual(judder, max(1.5, step / 10), figures)
             self.assertLessEqual(largest, 0.75 * step, figures)
+
+    def test_no_frame_asked_for_a_ship_at_rest(self):
+        """A game whose ship has not moved yet: the page asks the browser
+        for at most one animation frame a step, not one at every refresh,
+        since no picture between two steps would differ from the step's."""
+        self.open()
+        p = self.engine
+        p.press("F2")
+        p.wait_for("window.puts > 0", timeout=2)
+        # A span of the page's own clock, counted as it goes: what is
+        # measured is the rate of asking, over about twenty steps.
+        seen = p.js("""new Promise((done) => {
+            const asks = window.frameAsks, start = performance.now();
+            setTimeout(() => done({asks: window.frameAsks - asks,
+                                   ms: performance.now() - start}), 600);
+        })""")
+        s = self.state()
+        self.assertEqual((int(s["velX"]), int(s["velY"])), (0, 0), "the ship moved")
+        steps = seen["ms"] / FRAME_MS
+        self.assertLessEqual(seen["asks"], steps + 2,
+                             "%d animation frames asked for in %.0f ms" % (seen["asks"], seen["ms"]))

@@ -37,6 +37,13 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     window.puts++;
     return put.apply(this, args);
 };
+// The animation frames the page asks for.
+window.frameAsks = 0;
+const ask = window.requestAnimationFrame;
+window.requestAnimationFrame = function (...args) {
+    window.frameAsks++;
+    return ask.apply(this, args);
+};
 window.lastKeyPrevented = {};
 window.addEventListener("keydown", (e) => { window.lastKeyPrevented[e.key] = e.defaultPrevented; });
 // Each key's last press and release as the page met them: the frames put
