@@ -152,10 +152,16 @@ void TForm1::Timer1Timer()
 
 void TForm1::wakeRefreshes()
 {
-    if (resting_ && Timer1.Enabled()) {
+    if (resting_ && Timer1.Enabled() && shipWillMove()) {
         resting_ = false;
         Page::RunRefreshes(true);
     }
+}
+
+bool TForm1::shipWillMove() const
+{
+    const TGameState arriving = StateBetweenSteps(state, std::nextafter(1.0, 0.0));
+    return arriving.shipX != state.shipX || arriving.shipY != state.shipY;
 }
 
 bool TForm1::RefreshBetweenSteps(double frameTimeMs)
@@ -172,11 +178,10 @@ bool TForm1::RefreshBetweenSteps(double frameTimeMs)
     const TClock::time_point at =
         TClock::now() - std::chrono::duration_cast<TClock::duration>(sinceFrame);
     const TGameState drawn = StateBetweenSteps(state, phase_.Fraction(at));
-    // A ship the next step leaves where it is needs no frames until that
-    // step or a key could move it: the browser need not make a frame at
-    // every refresh for a picture that stays.
-    const TGameState arriving = StateBetweenSteps(state, std::nextafter(1.0, 0.0));
-    if (arriving.shipX == state.shipX && arriving.shipY == state.shipY && !between_) {
+    // A ship the next step leaves where it is needs no frames until a step
+    // or a key sets it moving: the browser need not make a frame at every
+    // refresh for a picture that stays.
+    if (!between_ && !shipWillMove()) {
         resting_ = true;
         return false;
     }

@@ -87,9 +87,11 @@ private:
     // What a pad's Start and OK do here, and what the box's OK does.
     bool ChooseStart() override;
     void CloseBox() override;
-    // Asks for the animation frames again once a key or a step may have
-    // set the ship moving.
+    // Asks for the animation frames again once a key or a step has set the
+    // ship moving.
     void wakeRefreshes();
+    // Whether the next step, with the keys held now, moves the ship.
+    bool shipWillMove() const;
 
     std::unique_ptr<TRandomSource> random_;
     TStepPhase phase_;

@@ -85,15 +85,16 @@ class smooth(PageCase):
             self.assertLessEqual(largest, 0.75 * step, figures)
 
     def test_no_frame_asked_for_a_ship_at_rest(self):
-        """A game whose ship has not moved yet: the page asks the browser
-        for at most one animation frame a step, not one at every refresh,
-        since no picture between two steps would differ from the step's."""
+        """A game whose ship has not moved yet: once its first step is
+        drawn, the page asks the browser for no animation frames, since no
+        picture between two steps would differ from the step's own."""
         self.open()
         p = self.engine
         p.press("F2")
         p.wait_for("window.puts > 0", timeout=2)
-        # A span of the page's own clock, counted as it goes: what is
-        # measured is the rate of asking, over about twenty steps.
+        # A span of the page's own clock, about twenty steps, counted as
+        # it goes: a frame already asked for as the first step came may
+        # still be met in it.
         seen = p.js("""new Promise((done) => {
             const asks = window.frameAsks, start = performance.now();
             setTimeout(() => done({asks: window.frameAsks - asks,
@@ -101,6 +102,5 @@ class smooth(PageCase):
         })""")
         s = self.state()
         self.assertEqual((int(s["velX"]), int(s["velY"])), (0, 0), "the ship moved")
-        steps = seen["ms"] / FRAME_MS
-        self.assertLessEqual(seen["asks"], steps + 2,
+        self.assertLessEqual(seen["asks"], 1,
                              "%d animation frames asked for in %.0f ms" % (seen["asks"], seen["ms"]))
