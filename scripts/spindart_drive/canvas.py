@@ -2,6 +2,27 @@
 animation frame: for the browser cases (tests/web/cases_smooth.py) and the
 bench (bench/web_bench.py), which judge the moves it gives."""
 
+import math
+
+
+def nose_angle(pixels, field=(600, 400)):
+    """Where the ship points, read from its pixels (x, y on the field):
+    from the middle of the triangle to the pixel farthest from it, in
+    degrees counter-clockwise from the right, as the screen shows it; and
+    that middle. A ship across an edge shows in pieces on both sides, which
+    are put together first, as the field wraps: the middle may then lie
+    past the edge."""
+    pixels = list(pixels)
+    for axis, period in enumerate(field):
+        along = [p[axis] for p in pixels]
+        if max(along) - min(along) > period // 2:
+            pixels = [tuple(c + period if i == axis and c < period // 2 else c
+                            for i, c in enumerate(p)) for p in pixels]
+    cx = sum(x for x, _ in pixels) / len(pixels)
+    cy = sum(y for _, y in pixels) / len(pixels)
+    x, y = max(pixels, key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
+    return math.degrees(math.atan2(cy - y, x - cx)) % 360, (cx, cy)
+
 
 def drift_reader(x, frames, field=(600, 400)):
     """A script that resolves, once `frames` animation frames are read, to

@@ -2,8 +2,11 @@
 protocol trace, on pictures, reads and traces made up here, where the right
 answer is known."""
 
+import math
+
 import pytest
 
+from spindart_drive.canvas import nose_angle
 from spindart_drive.common import BLACK, CYAN, RED, DriveError
 from spindart_drive.trace import focused_in_trace, open_toplevels
 from spindart_drive.pictures import (Image, analyse_drift, find_picture, locate_field,
@@ -317,3 +320,30 @@ def test_toplevels_read_off_the_trace():
     # Destroyed, then made again under the same id, as yet without a title.
     main, box = open_toplevels(WINDOWS)
     assert main[1] == "24" and box[1:] == ("34", None) and box[0] > first_box
+
+
+def triangle(nose, towards, field=(600, 400)):
+    """A thin triangle's pixels, 30 long, its nose at `nose` and pointing
+    `towards` (degrees counter-clockwise from the right), wrapped round
+    the field as the game draws a ship at an edge."""
+    a = math.radians(towards)
+    pixels = set()
+    for i in range(31):
+        for side in range(-(i // 4), i // 4 + 1):
+            x = nose[0] - i * math.cos(a) - side * math.sin(a)
+            y = nose[1] + i * math.sin(a) - side * math.cos(a)
+            pixels.add((round(x) % field[0], round(y) % field[1]))
+    return sorted(pixels)
+
+
+@pytest.mark.parametrize("nose, towards", [
+    pytest.param((300, 200), 90, id="up, in the middle"),
+    pytest.param((300, 200), 165, id="turned left, in the middle"),
+    pytest.param((300, 390), 165, id="turned left, across the bottom edge"),
+    pytest.param((300, 5), 90, id="up, across the top edge"),
+    pytest.param((5, 200), 0, id="right, across the left edge"),
+    pytest.param((590, 3), 135, id="up and left, across a corner"),
+])
+def test_nose_angle_of_a_ship_in_pieces(nose, towards):
+    angle, middle = nose_angle(triangle(nose, towards))
+    assert abs((angle - towards + 180) % 360 - 180) < 8, angle

@@ -5,8 +5,8 @@ virtual time and a tab's lifecycle)."""
 import json
 import time
 
-from page_case import (BAR, BOX_TEXT, FRAME_MS, GAME_SECONDS, PageCase, SECOND_MS, TU_LEFT,
-                       TU_NONE, nose_angle)
+from page_case import BAR, BOX_TEXT, FRAME_MS, GAME_SECONDS, PageCase, SECOND_MS, TU_LEFT, TU_NONE
+from spindart_drive.canvas import nose_angle
 
 
 class page(PageCase):

@@ -5,7 +5,6 @@ SITE, ENGINE and ZIP before any case runs."""
 
 import base64
 import json
-import math
 import os
 import time
 import unittest
@@ -194,11 +193,3 @@ class PageCase(unittest.TestCase):
         })()""", timeout=5)
 
 
-def nose_angle(pixels):
-    """Where the ship points, read from its pixels: from the middle of the
-    triangle to the pixel farthest from it, in degrees counter-clockwise
-    from the right, as the screen shows it."""
-    cx = sum(x for x, _ in pixels) / len(pixels)
-    cy = sum(y for _, y in pixels) / len(pixels)
-    x, y = max(pixels, key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
-    return math.degrees(math.atan2(cy - y, x - cx)) % 360, (cx, cy)
