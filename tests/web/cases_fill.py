@@ -4,7 +4,7 @@ under the bar and beside or above the touch buttons, with nothing over it
 and nothing scrolled or cut off, and the canvas holds at least the screen
 pixels it covers."""
 
-from page_case import COUNT_PUTS, FIELD, PageCase
+from page_case import FIELD, PageCase
 
 # name, width, height, ratio, touch
 FILL_SCREENS = [
@@ -71,14 +71,7 @@ class fill(PageCase):
 
     def look_at(self, width, height, ratio, touch):
         p = self.engine
-        p.open(width, height, ratio=ratio, before_load=COUNT_PUTS)
-        p.wait_for("typeof calledRun !== 'undefined' && calledRun")
-        if touch:
-            # The first touch shows the buttons.
-            p.touch((1, 1))
-            p.touch()
-            p.wait_for("getComputedStyle(document.getElementById('Touch')).display != 'none'",
-                       timeout=2)
+        self.open_screen(width, height, ratio, touch)
         # Sized: as many pixels as its box covers, or a whole scale's more.
         p.wait_for("""(() => { const c = document.getElementById('fg'),
                                      r = c.getBoundingClientRect();

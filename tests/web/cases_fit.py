@@ -226,14 +226,7 @@ class fit(PageCase):
                 continue
             tried += 1
             with self.subTest(screen=name):
-                p.open(width, height, ratio=ratio, before_load=COUNT_PUTS)
-                p.wait_for("typeof calledRun !== 'undefined' && calledRun")
-                if touch:
-                    # The first touch shows the buttons: one on Start.
-                    p.touch((1, 1))
-                    p.touch()
-                    p.wait_for("getComputedStyle(document.getElementById('Touch')).display != 'none'",
-                               timeout=2)
+                self.open_screen(width, height, ratio, touch)
                 layout = self.fitted(ratio)
                 n = self.check_layout(name, layout, whole)
                 self.assertEqual(n, scale, name)

@@ -107,6 +107,19 @@ class PageCase(unittest.TestCase):
                          recorder=recorder)
         self.engine.wait_for("typeof calledRun !== 'undefined' && calledRun")
 
+    def open_screen(self, width, height, ratio, touch):
+        """The page afresh on a screen of that size; on a touch screen,
+        with the touch buttons shown, as the first touch shows them (one
+        on Start)."""
+        p = self.engine
+        p.open(width, height, ratio=ratio, before_load=COUNT_PUTS)
+        p.wait_for("typeof calledRun !== 'undefined' && calledRun")
+        if touch:
+            p.touch((1, 1))
+            p.touch()
+            p.wait_for("getComputedStyle(document.getElementById('Touch')).display != 'none'",
+                       timeout=2)
+
     # What the page shows and holds.
     def state(self):
         return json.loads(self.engine.js("UTF8ToString(_probe_state())"))
