@@ -67,9 +67,6 @@ class Engine(engines.WebDriverInput, engines.Engine):
         "live_ratio": "the ratio is GDK_SCALE, fixed for the browser's life",
         "accessibility": "WebKitWebDriver gives no accessibility tree",
         "located": "WebKitWebDriver finds no element by its role and name",
-        "workers": "under its driver, WebKitGTK's service worker at times keeps nothing and"
-                   " never takes over, and Debian 13's WebKitGTK crashes in the case;"
-                   " Chromium and Firefox prove the page offline",
         "no_workers": "WebKitGTK's browser has no switch for service workers",
         "install": "WebKitGTK's browser does not install a page as an app",
         "layout_shift": "WebKit reports no layout shifts, and its driver cannot slow the"
