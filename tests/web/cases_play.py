@@ -119,7 +119,7 @@ class play(PageCase):
         started = time.monotonic()
         p.press("F2")
         self.assertTrue(self.start_greyed())
-        time.sleep(0.2)
+        p.wait_for("window.puts > 0", timeout=2)
         before, centre = nose_angle(self.ship_pixels())
         self.assertAlmostEqual(before, 90, delta=5)
 
@@ -138,7 +138,9 @@ class play(PageCase):
         # Left, held with the keyboard's repeats, turns the ship to the
         # left: a turn a frame, 15 degrees, for about five frames.
         self.hold("ArrowLeft", 0.12)
-        time.sleep(0.1)
+        # Drawn once the page has met the key's release: the last turn's.
+        p.wait_for("((window.keyTimes.ArrowLeft || {}).keyup || {frames: Infinity}).frames"
+                   " < window.puts", timeout=2)
         turned, _ = nose_angle(self.ship_pixels())
         self.assertGreater(turned, before + 30, "Left as the page met it: %r, frame %d now"
                            % (p.js("window.keyTimes.ArrowLeft"), self.frames()))
