@@ -73,13 +73,14 @@ trap 'exit 143' TERM
 in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        DEBIAN_FRONTEND=noninteractive "$@"
+        DEBIAN_FRONTEND=noninteractive "$@" {root_lock}>&-
 }
 
 # The packages of the root as debootstrap made it, kept beside it: a root
 # that holds others (a run killed before it could purge) hides what a
 # package lacks, so it is made again.
 made=$root.packages
+claim_root
 packages() { in_root dpkg-query -W -f '${binary:Package} ${Version}\n' | LC_ALL=C sort; }
 if [ -e "$root/.spindart-root-ready" ] && ! packages | cmp -s - "$made"; then
     say "the root's packages are not the ones it was made with: making it again"
@@ -145,7 +146,7 @@ say "the menu entry $entry starts: $command"
 
 # A private X server on this machine, its socket folder lent to the root.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
+    >"$work/xvfb.log" 2>&1 {root_lock}>&- &
 xvfb=$!
 for _ in $(seq 150); do grep -q . "$work/display" && break; sleep 0.1; done
 display=:$(cat "$work/display")
@@ -160,7 +161,7 @@ play() {
     mkdir -p -m 0700 "$root/tmp/player/runtime"
     chroot "$root" /usr/bin/env -i HOME=/tmp/player XDG_RUNTIME_DIR=/tmp/player/runtime \
         LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-        DISPLAY="$display" sh -c "exec $command" >"$work/game.log" 2>&1 &
+        DISPLAY="$display" sh -c "exec $command" >"$work/game.log" 2>&1 {root_lock}>&- &
     local game=$! wid= _ status
     # Its window, or its end, within 20 s.
     for _ in $(seq 200); do

@@ -22,8 +22,9 @@
 #
 # /proc, /sys, /dev, /dev/pts and /dev/shm are mounted for the command, and
 # unmounted however it ends; whatever the command left running in the root
-# (an X server, a compositor) is killed first. Exits with COMMAND's code.
-# Needs root.
+# (an X server, a compositor) is killed first. One run at a time uses a
+# root; a run finds what one killed outright left there (mounts, processes)
+# and clears it. Exits with COMMAND's code. Needs root.
 #
 # debootstrap rather than mmdebstrap: the root is made once and kept, so how
 # fast it is made hardly counts, and what makes this script long (the mounts
@@ -114,6 +115,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+claim_root
 make_root
 
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -122,7 +124,8 @@ mount_system
 in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        ${CI:+CI=$CI} SPINDART_PASS="$SPINDART_PASS" DEBIAN_FRONTEND=noninteractive "$@"
+        ${CI:+CI=$CI} SPINDART_PASS="$SPINDART_PASS" DEBIAN_FRONTEND=noninteractive "$@" \
+        {root_lock}>&-
 }
 
 # The root is a cache, made again from nothing should it break, so dpkg
@@ -140,7 +143,7 @@ if ! in_root dpkg-query -W git make ca-certificates >/dev/null 2>&1; then
         "$@" apt-get update -qq &&
         "$@" apt-get install -y -qq --no-install-recommends git make ca-certificates >/dev/null
     ' sh chroot "$root" /usr/bin/env -i DEBIAN_FRONTEND=noninteractive \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin {root_lock}>&-
 fi
 
 # The machine's own certificate authorities (a proxy's, on a network that

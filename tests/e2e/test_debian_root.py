@@ -1,5 +1,7 @@
 """scripts/debian-root.sh names no mirror of its own: it takes the one the
-caller gives, or else the Debian mirror the machine's apt sources use."""
+caller gives, or else the Debian mirror the machine's apt sources use. One
+run at a time holds a root, and a run killed outright leaves nothing the
+next one trips on."""
 
 import os
 import subprocess
@@ -86,3 +88,75 @@ def test_the_callers_mirror_wins(etc):
     assert mirror(etc, env={"DEBIAN_MIRROR": "http://env.example.org/debian"},
                   args=["--mirror", "http://option.example.org/debian"])[1] == \
         "http://option.example.org/debian"
+
+
+# A run's hold on a root, with the mounts it makes, in a folder standing in
+# for the root: claims it, mounts two tmpfs (one inside the other), says so,
+# and waits for a line on its input before it ends as a script ends.
+HOLDER = """
+set -euo pipefail
+root=$1
+say() { echo "$*" >&2; }
+. "$2"
+trap cleanup EXIT
+claim_root
+mount_in tmpfs tmpfs outer
+mount_in tmpfs tmpfs outer/inner
+echo mounted
+read -r _
+"""
+
+MOUNTS = os.path.join(os.path.dirname(SCRIPT), "debian-root-mounts.sh")
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="mounts need root")
+
+
+@pytest.fixture
+def fake_root(tmp_path):
+    root = (tmp_path / "root").resolve()
+    root.mkdir()
+    yield root
+    for target in sorted(mounts_under(root), reverse=True):
+        subprocess.run(["umount", "-l", target], check=False)
+
+
+def mounts_under(root):
+    with open("/proc/mounts") as f:
+        return [line.split()[1] for line in f if line.split()[1].startswith(f"{root}/")]
+
+
+def hold(root):
+    """A holder, returned once its mounts are made."""
+    p = subprocess.Popen(["bash", "-c", HOLDER, "holder", str(root), MOUNTS],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True)
+    line = p.stdout.readline()
+    assert line == "mounted\n", p.communicate(timeout=30)
+    return p
+
+
+@needs_root
+def test_a_run_killed_outright_leaves_nothing_the_next_run_trips_on(fake_root):
+    killed = hold(fake_root)
+    killed.kill()
+    killed.communicate(timeout=30)
+    assert len(mounts_under(fake_root)) == 2
+
+    next_run = hold(fake_root)
+    _, err = next_run.communicate("\n", timeout=30)
+    assert next_run.returncode == 0, err
+    assert "clearing the mounts" in err
+    assert mounts_under(fake_root) == []
+
+
+@needs_root
+def test_a_run_still_going_keeps_the_root_to_itself(fake_root):
+    going = hold(fake_root)
+    second = subprocess.run(["bash", "-c", HOLDER, "second", str(fake_root), MOUNTS],
+                            input="\n", capture_output=True, text=True, timeout=30)
+    assert second.returncode == 1
+    assert "another run is using" in second.stderr
+    assert len(mounts_under(fake_root)) == 2, "the second run took the first one's mounts"
+
+    _, err = going.communicate("\n", timeout=30)
+    assert going.returncode == 0, err
+    assert mounts_under(fake_root) == []
