@@ -13,8 +13,10 @@ optional:
                                one per value of it (LABEL.VALUE)
   CTEST_TIMEOUT = 60           the time limit in seconds of each CTest test
 
-and a function may carry its own limit, @pytest.mark.ctest_timeout(90). A
-CTest test whose nodes carry several limits gets the largest.
+and a function, or a parameter's value, may carry its own limit,
+@pytest.mark.ctest_timeout(90), and more labels, @pytest.mark.ctest_label(
+"whole-game"). A CTest test whose nodes carry several limits gets the
+largest, and every label any of them carries.
 """
 
 import os
@@ -30,6 +32,8 @@ def pytest_addoption(parser):
 def pytest_configure(config):
     config.addinivalue_line("markers", "ctest_timeout(seconds): the time limit of the CTest "
                             "test this test runs in")
+    config.addinivalue_line("markers", "ctest_label(name): one more label of the CTest test "
+                            "this test runs in")
 
 
 DEFAULT_TIMEOUT = 60
@@ -37,7 +41,7 @@ DEFAULT_TIMEOUT = 60
 
 def ctest_groups(items):
     """The CTest tests the collected `items` make, in collection order:
-    {name: (label, time limit, [node ids])}."""
+    {name: (labels, time limit, [node ids])}, the file's label first."""
     groups = {}
     for item in items:
         module = item.module
@@ -52,11 +56,13 @@ def ctest_groups(items):
             key = str(item.callspec.params[by])
         marker = item.get_closest_marker("ctest_timeout")
         limit = marker.args[0] if marker else getattr(module, "CTEST_TIMEOUT", DEFAULT_TIMEOUT)
+        more = [m.args[0] for m in item.iter_markers("ctest_label")]
         name = "%s.%s" % (label, key)
-        if name in groups and groups[name][0] != label:
+        if name in groups and groups[name][0][0] != label:
             raise pytest.UsageError("%s: two labels for one CTest test" % name)
-        _, old_limit, nodes = groups.setdefault(name, (label, limit, []))
-        groups[name] = (label, max(old_limit, limit), nodes + [item.nodeid])
+        labels, old_limit, nodes = groups.setdefault(name, ([label], limit, []))
+        labels = labels + [m for m in more if m not in labels]
+        groups[name] = (labels, max(old_limit, limit), nodes + [item.nodeid])
     return groups
 
 
@@ -64,9 +70,9 @@ def pytest_collection_finish(session):
     path = session.config.getoption("--ctest-manifest")
     if not path:
         return
-    # One line a CTest test: name, label, limit, then its node ids, with
-    # "|" between (no node id or name of ours holds one).
+    # One line a CTest test: name, labels (with "," between), limit, then
+    # its node ids, with "|" between (no node id or name of ours holds one).
     with open(path, "w", encoding="utf-8") as f:
-        for name, (label, limit, nodes) in ctest_groups(session.items).items():
-            f.write("|".join([name, label, str(limit)] + nodes) + "\n")
+        for name, (labels, limit, nodes) in ctest_groups(session.items).items():
+            f.write("|".join([name, ",".join(labels), str(limit)] + nodes) + "\n")
 

@@ -279,6 +279,7 @@ def play_to_box(s, reader, checks, since):
 
 
 @pytest.mark.ctest_timeout(60)
+@pytest.mark.ctest_label("whole-game")
 def test_whole_game(binary, qt_version, checks):
     """One game from F2 to its box and after, read over AT-SPI."""
     with X11Session() as s, PrivateBus(s.work) as bus:

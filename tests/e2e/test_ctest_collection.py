@@ -37,6 +37,11 @@ def test_b(where):
 @pytest.mark.parametrize("where", ["north", "south"])
 def test_a(where):
     pass
+
+@pytest.mark.ctest_label("whole-game")
+@pytest.mark.parametrize("where", ["east", pytest.param("west", marks=pytest.mark.ctest_label("slow"))])
+def test_c(where):
+    pass
 """,
     "test_whole.py": """
 CTEST_GROUP_BY = "file"
@@ -60,16 +65,20 @@ def manifest(tmp_path):
                        env=dict(os.environ, PYTHONPATH=HERE), capture_output=True, text=True,
                        timeout=60)
     assert p.returncode == 0, p.stdout + p.stderr
-    return {fields[0]: (fields[1], int(fields[2]), fields[3:])
+    return {fields[0]: (fields[1].split(","), int(fields[2]), fields[3:])
             for fields in (line.split("|") for line in out.read_text().splitlines())}
 
 
 def test_each_test_reaches_ctest_once_as_its_file_asks(tmp_path):
     assert manifest(tmp_path) == {
-        "e2e.plain_one": ("e2e", 60, ["test_plain.py::test_one"]),
-        "e2e.plain_two": ("e2e", 25, ["test_plain.py::test_two[1]", "test_plain.py::test_two[2]"]),
-        "desktop.south": ("desktop", 150, ["test_grouped.py::test_b[south]",
-                                           "test_grouped.py::test_a[south]"]),
-        "desktop.north": ("desktop", 100, ["test_grouped.py::test_a[north]"]),
-        "e2e.whole": ("e2e", 60, ["test_whole.py::test_x", "test_whole.py::test_y"]),
+        "e2e.plain_one": (["e2e"], 60, ["test_plain.py::test_one"]),
+        "e2e.plain_two": (["e2e"], 25, ["test_plain.py::test_two[1]",
+                                        "test_plain.py::test_two[2]"]),
+        "desktop.south": (["desktop"], 150, ["test_grouped.py::test_b[south]",
+                                             "test_grouped.py::test_a[south]"]),
+        "desktop.north": (["desktop"], 100, ["test_grouped.py::test_a[north]"]),
+        "desktop.east": (["desktop", "whole-game"], 100, ["test_grouped.py::test_c[east]"]),
+        "desktop.west": (["desktop", "whole-game", "slow"], 100,
+                         ["test_grouped.py::test_c[west]"]),
+        "e2e.whole": (["e2e"], 60, ["test_whole.py::test_x", "test_whole.py::test_y"]),
     }

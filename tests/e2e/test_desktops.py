@@ -25,7 +25,11 @@ CTEST_LABEL = "desktop"
 CTEST_GROUP_BY = "name"
 CTEST_TIMEOUT = 180
 
-NAMES = sorted(DESKTOPS)
+# A desktop that takes keys plays a whole game in real time: it waits on the
+# game's clock, not on the processor, and so runs beside the other whole
+# games (label whole-game).
+NAMES = [pytest.param(name, marks=pytest.mark.ctest_label("whole-game"))
+         if "keys" in DESKTOPS[name].abilities else name for name in sorted(DESKTOPS)]
 
 # In the game's protocol trace (spindart_drive/trace.py) a key comes as its
 # Linux input code.

@@ -20,6 +20,7 @@ CTEST_TIMEOUT = 90
 FRACTIONAL_SCALE_QT = (6, 5)
 
 
+@pytest.mark.ctest_label("whole-game")
 def test_play(binary, app_id, checks, shots):
     """A whole game as a player plays it, the box, and the next game."""
     with SwaySession() as s:

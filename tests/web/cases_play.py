@@ -114,6 +114,10 @@ class play(PageCase):
     """A whole game in real time, on the browser's own timers, to its box;
     then the box's keys, and a second box after a game cut short."""
 
+    # It waits on the game's clock, not on the processor, and so runs beside
+    # the other whole games.
+    ctest_labels = ("whole-game",)
+
     def test_whole_game_and_the_box(self):
         p = self.engine
         started = time.monotonic()

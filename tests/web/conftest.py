@@ -4,7 +4,8 @@
 A case is a unittest.TestCase class (page_case.PageCase) in any cases_*.py,
 and is one CTest test in each engine, web.ENGINE.CASE: CMake runs
 `browser_tests.py --list FILE` at configure time, which collects every
-cases_*.py and writes one line a case, its name and its file. A class there
+cases_*.py and writes one line a case, its name, its file and the labels
+its class adds (ctest_labels). A class there
 that would never run (no test_ method, and no case derives from it) or two
 cases of one name stop the collection, so the build with them."""
 
@@ -48,9 +49,9 @@ def pytest_collection_finish(session):
         if item.cls is None or not issubclass(item.cls, page_case.PageCase):
             raise pytest.UsageError("%s: a browser case is a PageCase class" % item.nodeid)
         file = item.nodeid.split("::")[0]
-        if cases.setdefault(item.cls.__name__, file) != file:
+        if cases.setdefault(item.cls.__name__, (file, item.cls.ctest_labels))[0] != file:
             raise pytest.UsageError("two cases named %s: in %s and %s, one CTest name"
-                                    % (item.cls.__name__, cases[item.cls.__name__], file))
+                                    % (item.cls.__name__, cases[item.cls.__name__][0], file))
     # What the files define against what runs: a PageCase class of theirs
     # that no other derives from and that has no test collected would
     # never run.
@@ -64,9 +65,10 @@ def pytest_collection_finish(session):
                                                      for c in defined):
                 raise pytest.UsageError("%s in %s.py is a case with no test_ method: it "
                                         "would never run" % (cls.__name__, stem))
+    # One line a case: its name, file and its own labels, with "|" between.
     with open(path, "w", encoding="utf-8") as f:
-        for name, file in cases.items():
-            f.write("%s|%s\n" % (name, file))
+        for name, (file, labels) in cases.items():
+            f.write("|".join([name, file, *labels]) + "\n")
 
 
 # What the tests of this run came to: a case whose every test the engine

@@ -69,6 +69,8 @@ class PageCase(unittest.TestCase):
     needs = ()
     # How its browser is started (engines.Engine.start).
     start_options = {}
+    # Labels of its CTest tests beside web and the engine's.
+    ctest_labels = ()
 
     @classmethod
     def setUpClass(cls):
