@@ -171,13 +171,6 @@ bool TForm1::RefreshBetweenSteps(double frameTimeMs)
     // Until this game's first step, the field keeps the last game's picture.
     if (!lastShown_)
         return true;
-    // The frame's time is when the browser began the frame, on the page's
-    // clock; the steps' times are the steady clock's.
-    using TClock = TStepPhase::TClock;
-    const std::chrono::duration<double, std::milli> sinceFrame(emscripten_get_now() - frameTimeMs);
-    const TClock::time_point at =
-        TClock::now() - std::chrono::duration_cast<TClock::duration>(sinceFrame);
-    const TGameState drawn = StateBetweenSteps(state, phase_.Fraction(at));
     // A ship the next step leaves where it is needs no frames until a step
     // or a key sets it moving: the browser need not make a frame at every
     // refresh for a picture that stays.
@@ -185,6 +178,13 @@ bool TForm1::RefreshBetweenSteps(double frameTimeMs)
         resting_ = true;
         return false;
     }
+    // The frame's time is when the browser began the frame, on the page's
+    // clock; the steps' times are the steady clock's.
+    using TClock = TStepPhase::TClock;
+    const std::chrono::duration<double, std::milli> sinceFrame(emscripten_get_now() - frameTimeMs);
+    const TClock::time_point at =
+        TClock::now() - std::chrono::duration_cast<TClock::duration>(sinceFrame);
+    const TGameState drawn = StateBetweenSteps(state, phase_.Fraction(at));
     // Only the ship moves between steps: where it has not, the canvas
     // already shows this picture.
     if (drawn.shipX == drawnX_ && drawn.shipY == drawnY_)

@@ -91,11 +91,12 @@ mergeInto(LibraryManager.library, {
     // The program makes every pixel in its own memory and only puts them,
     // so the canvas keeps its pixels in the processor's memory
     // (willReadFrequently), where a canvas on the GPU would only add an
-    // upload to each put. And WebKitGTK's GPU canvas, changed between
-    // refreshes as the field is at every step and every refresh, crashes
-    // its page now and then: each picture goes to the compositing thread as
-    // a texture, freed there, on the wrong thread for Skia's cache of GPU
-    // resources. A canvas in the processor's memory is spared that.
+    // upload to each put. And WebKitGTK 2.50's GPU canvas, changed from
+    // both the steps' timer and the animation frames, crashes its page now
+    // and then, a fault in how its pictures reach the compositor (the
+    // crash goes with compositing, whichever way the canvas is rasterised;
+    // just where inside WebKit is not known). A canvas in the processor's
+    // memory is spared it.
     $pageShownContext: function () {
         if (!Module.shownContext)
             Module.shownContext = document.getElementById("fg").getContext(
