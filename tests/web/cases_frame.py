@@ -34,6 +34,27 @@ RELAY = """(() => {
     const rect = (id) => { const e = byId(id); if (!e) return null;
                            const r = e.getBoundingClientRect();
                            return [r.left, r.top, r.right, r.bottom]; };
+    // How the page's keeping it offline stands: "no worker" where the
+    // browser gives the frame none, "refused" where the page's register
+    // failed, "kept" once its worker has fetched every file (or failed
+    // to); until then null.
+    let worker = "serviceWorker" in navigator ? null : "no worker";
+    if (!worker) {
+        const register = ServiceWorkerContainer.prototype.register;
+        ServiceWorkerContainer.prototype.register = function (...args) {
+            const registered = register.apply(this, args);
+            registered.then((registration) => {
+                const w = registration.installing || registration.waiting || registration.active;
+                const settled = () => {
+                    if (w.state === "activated" || w.state === "redundant")
+                        worker = "kept";
+                };
+                w.addEventListener("statechange", settled);
+                settled();
+            }, () => { worker = "refused"; });
+            return registered;
+        };
+    }
     let seq = 0;
     const report = () => {
         let state = null;
@@ -52,7 +73,7 @@ RELAY = """(() => {
             viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
             form: rect("Form1"), field: rect("fg"),
             canvas: canvas ? [canvas.width, canvas.height] : null,
-            face: canvas ? getComputedStyle(canvas).backgroundColor : null,
+            face: canvas ? getComputedStyle(canvas).backgroundColor : null, worker,
             errors: (window.spindartErrors || []).splice(0)}}, "*");
     };
     setInterval(report, 50);
@@ -288,6 +309,8 @@ class frame(FrameCase):
                     for i in range(1, 9):
                         p.touch((a[0] + (b[0] - a[0]) * i / 8, a[1] + (b[1] - a[1]) * i / 8))
                     p.touch()
+                    # A span, not a wait: a drag's scroll may come after the
+                    # finger lifts (a fling), and none may come in it.
                     time.sleep(0.2)
                     self.assertEqual(self.host_scroll(), scrolled,
                                      "%s: a drag %s-%s scrolled the host" % (name, start, end))
@@ -318,7 +341,9 @@ class zip_in_a_folder(FrameCase):
         self.engine.press("F2")
         self.report("r.started", timeout=3)
         self.report("r.time !== '30'", timeout=5)
-        time.sleep(1)  # the worker, where the browser lets a frame have one, fetches its files
+        # The worker, where the browser lets a frame have one, done
+        # fetching its files.
+        self.report("r.worker", timeout=10)
         own = [(path, status) for path, status in site.requests
                if not path.startswith(engines.PRELUDE_PATH)]
         self.assertTrue(own)

@@ -7,6 +7,7 @@ import time
 
 from page_case import BAR, BOX_TEXT, FRAME_MS, GAME_SECONDS, PageCase, SECOND_MS, TU_LEFT, TU_NONE
 from spindart_drive.canvas import nose_angle
+from spindart_drive.common import wait_until
 
 
 class page(PageCase):
@@ -132,11 +133,13 @@ class play(PageCase):
         # the looks below: at an edge its copies on the far side would throw
         # off where its pixels say it is and where it points.
         p.key("down", " ")
-        time.sleep(0.1)
+        time.sleep(0.1)  # the push itself: how long a player holds Space
         p.key("up", " ")
-        time.sleep(0.2)
-        _, moved = nose_angle(self.ship_pixels())
-        self.assertGreater(centre[1] - moved[1], 5)
+        # The ship drifts on: the first picture of it more than 5 pixels up.
+        def drifted():
+            _, moved = nose_angle(self.ship_pixels())
+            return moved if centre[1] - moved[1] > 5 else None
+        moved = wait_until("the ship drawn more than 5 pixels above %r" % (centre,), drifted, 2)
         self.assertAlmostEqual(moved[0], centre[0], delta=1)
 
         # Left, held with the keyboard's repeats, turns the ship to the
@@ -189,7 +192,7 @@ class play(PageCase):
             p.key("down", key)
             p.key("down", key)
         p.press("F2")
-        time.sleep(0.3)
+        time.sleep(0.3)  # a span: nothing may come of the keys in it
         self.assertTrue(self.box_open())
         after = self.state()
         self.assertEqual((after["turn"], after["thrustOff"], after["heading"]),
@@ -208,7 +211,7 @@ class play(PageCase):
         self.assertFalse(self.box_open())
         self.assertFalse(self.state()["boxOpen"])
         p.key("up", " ")
-        time.sleep(0.1)
+        time.sleep(0.1)  # a span: no frame may come of the release in it
         self.assertEqual(self.frames(), frames)
         self.assertEqual(self.state()["thrustOff"], 1)
         self.assertFalse(self.start_greyed())
@@ -226,7 +229,7 @@ class play(PageCase):
         self.assertFalse(self.box_open())
         self.assertFalse(self.state()["boxOpen"])
         p.press("Enter")
-        time.sleep(0.1)
+        time.sleep(0.1)  # a span: Enter may start nothing in it
         self.assertFalse(self.start_greyed())
         self.assertEqual(self.frames(), frames)
         p.press("F2")
@@ -249,8 +252,7 @@ class focus(PageCase):
             # The frames go on, and none turns the ship.
             frames = self.frames()
             heading = self.state()["heading"]
-            time.sleep(FRAME_MS * 4 / 1000)
-            self.assertGreater(self.frames(), frames)
+            p.wait_for("window.puts >= %d" % (frames + 4), timeout=2)
             self.assertEqual(self.state()["heading"], heading)
             # The keys come up where the page no longer listens.
             p.key("up", "ArrowLeft")
@@ -278,8 +280,7 @@ class mouse(PageCase):
         p.mouse("down", "#TouchLeft")
         self.assertEqual(self.state()["turn"], TU_LEFT)
         heading = self.state()["heading"]
-        time.sleep(FRAME_MS * 4 / 1000)
-        self.assertNotEqual(self.state()["heading"], heading)
+        p.wait_for("JSON.parse(UTF8ToString(_probe_state())).heading != %d" % heading, timeout=2)
         p.mouse("up")
         self.assertEqual(self.state()["turn"], TU_NONE)
         self.assertFalse(p.js("document.activeElement && document.activeElement.closest('#Touch') !== null"),
@@ -332,20 +333,23 @@ class hidden_tab(PageCase):
         browser, p = self.engine.browser, self.engine.page
         self.engine.press("F2")
         self.engine.key("down", "ArrowLeft")
-        time.sleep(0.2)
+        self.engine.wait_for("JSON.parse(UTF8ToString(_probe_state())).turn == %d" % TU_LEFT,
+                             timeout=2)
         other, other_page = browser.new_page()
         browser.activate(other)
         self.engine.wait_for("document.hidden")
         self.assertEqual(self.state()["turn"], TU_NONE)
-        time.sleep(1.2)
-        s = self.state()
-        self.assertEqual(self.caption("N03"), str(s["timeLeft"]))
-        self.assertLess(s["timeLeft"], GAME_SECONDS)
+        # The clock's first second ticks while hidden, the bar with it.
+        time_left, shown = self.engine.wait_for(
+            "(() => { const s = JSON.parse(UTF8ToString(_probe_state()));"
+            " return s.timeLeft < %d && [s.timeLeft, document.getElementById('N03').textContent];"
+            " })()" % GAME_SECONDS, timeout=5)
+        self.assertEqual(shown, str(time_left))
         # Frozen, as a browser may do to a tab long in the background: no
         # tick comes, and none is made up for on return.
         p.send("Page.setWebLifecycleState", state="frozen")
         frozen_at = self.frames()
-        time.sleep(1.0)
+        time.sleep(1.0)  # a span: no tick may come in it
         p.send("Page.setWebLifecycleState", state="active")
         self.assertLessEqual(self.frames() - frozen_at, 1)
         other_page.close()
@@ -355,7 +359,7 @@ class hidden_tab(PageCase):
         # the time the page's own clock shows, give or take a step or two.
         count = "[window.puts, performance.now()]"
         resumed, since = self.engine.js(count)
-        time.sleep(0.3)
+        time.sleep(0.3)  # the measurement's window, judged by the page's own clock
         frames, now = self.engine.js(count)
         due = (now - since) / FRAME_MS
         self.assertLessEqual(frames - resumed, 0.3 * 1000 / FRAME_MS + 2)
