@@ -53,7 +53,7 @@ def check_display_lost(session, checks, binary, launched=False):
         session.tap("F2")
         session.hold("space", 0.3)
         held = session.keys([("down", "Right"), ("wait", 10), ("up", "Right")], background=True)
-        time.sleep(0.5)
+        time.sleep(0.5)  # a span of play with Right held, the game mid-turn when the server dies
     game = session.game
     game.check_alive("the lost-display case")
     before = len(game.stderr())

@@ -40,7 +40,7 @@ def thrust(s, speed):
     # milliseconds late more often than early, and the measured speed is
     # what the checks go by.
     s.keys([("down", "space"), ("wait", (speed / THRUST - 0.5) * STEP_S), ("up", "space")])
-    time.sleep(0.3)
+    time.sleep(0.3)  # the drift's lead-in: the push's last step well past before the reads
 
 
 def read_x11(s, seconds):

@@ -7,10 +7,26 @@ import tempfile
 import threading
 import time
 
-from .common import (FIELD_H, FIELD_W, START_X, STRIP_HALF, DriveError, describe_exit, log,
-                     wait_until)
+from .common import (CYAN, FIELD_H, FIELD_W, RED, START_X, STRIP_HALF, DriveError, describe_exit,
+                     log, wait_until)
 from .pictures import analyse_drift, cyan_rows, locate_field
 from .program import Game
+
+
+def wait_for_game(grab, unlike=None):
+    """The first picture `grab` gives with F2's game in it: the red target
+    and the cyan ship on the field, and, where the field already showed a
+    game (`unlike`, its picture then), a picture that is not that one. Until
+    a game has drawn into it there may be no field to grab."""
+    def shown():
+        try:
+            img = grab()
+        except DriveError:
+            return None
+        if unlike is not None and img.rgb == unlike.rgb:
+            return None
+        return img if img.count(RED) and img.count(CYAN) else None
+    return wait_until("F2's game to show (the red target and the cyan ship)", shown, 5)
 
 
 class Window:
@@ -125,6 +141,8 @@ class Session:
                      % (case, ended))
         checks.check(box.title == "Spindart", "%s: the box is titled %r, not 'Spindart'"
                      % (case, box.title))
+        # A player's look at the box before Return, the span `on_box`
+        # readers (a screen reader's, a picture's) meet the box in.
         time.sleep(0.3)
         if on_box:
             on_box(box)

@@ -7,6 +7,7 @@ import time
 from .checks import check_display_lost
 from .common import describe_exit, log
 from .pictures import drift_line
+from .sessions import wait_for_game
 
 
 class Soak:
@@ -25,7 +26,7 @@ class Soak:
         d = {}
         for _ in range(3):
             self.session.hold("space", 0.03)
-            time.sleep(0.2)
+            time.sleep(0.2)  # the drift's lead-in: the push's last step past before the reads
             # Screenshots on Wayland come about every 50 ms, not every 2.
             d = self.session.measure_drift(0.5 if self.session.platform == "x11" else 1.5)
             if d["ok"] and d["pictures_per_s"] > 0:
@@ -36,11 +37,13 @@ class Soak:
     def play_game(self, g):
         session, checks = self.session, self.checks
         session.focus(session.win)
+        # The field shows only once a game has drawn into it; after the
+        # first game it shows the last one's end until F2's game draws.
+        last = session.grab_field() if g > 1 else None
         t0 = time.monotonic()
         session.tap("F2")
-        time.sleep(0.3)
+        wait_for_game(session.grab_field, unlike=last)
         if g == 1:
-            # The field shows only once a game has drawn into it.
             session.fix_field()
 
         # The drift, quiet and under a storm of keys that do not thrust (turns
@@ -54,7 +57,7 @@ class Soak:
             if d["ok"]:
                 calm_d = d
                 session.storm_start(3, ["Left", "Right", "a", "s", "d", "1", "2", "Up", "Down"])
-                time.sleep(0.3)
+                time.sleep(0.3)  # the storm's lead-in: at its full pace when the window opens
                 d = session.measure_drift(4)
                 rate = session.storm_stop()
                 outlines = d.get("outlines", 0)
@@ -80,7 +83,7 @@ class Soak:
         session.keys([("down", "space"), ("down", "Left"), ("wait", 0.8), ("up", "Left"),
                       ("up", "space")])
         session.storm_start(4, ["space", "Left", "Right", "F2", "Escape", "x"])
-        time.sleep(2)
+        time.sleep(2)  # the storm's length, as a player's flurry lasts
         rate2 = session.storm_stop()
         session.keys([("down", "Right"), ("wait", 0.2), ("down", "Left"), ("wait", 0.7),
                       ("up", "Right"), ("wait", 0.3), ("up", "Left")])
@@ -89,7 +92,7 @@ class Soak:
 
         # The end-of-game box comes 30 seconds after F2, storms or not.
         ended = session.finish_game(checks, "game %d" % g, t0)
-        time.sleep(0.5)
+        time.sleep(0.5)  # memory read at the same span after every game, to compare alike
         self.rss.append(session.game.rss_kb())
         log("game %d: box after %.3f s, closed by Return; VmRSS %d kB; quiet %s; under a storm of "
             "%s key events/s %s (%d outlines of the turning ship); playing storm %d events/s"
@@ -121,7 +124,7 @@ class Soak:
             session.launch(self.binary)
             session.tap("F2")
             session.wait_for_box("the close-under-the-box case", time.monotonic())
-            time.sleep(0.3)
+            time.sleep(0.3)  # a player's span with the box up before closing the window
             rc = session.close_expecting_zero(checks, "with the end-of-game box open")
             codes.append("closed under the box %s" % describe_exit(rc))
 

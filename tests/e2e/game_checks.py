@@ -6,8 +6,10 @@ import math
 import time
 
 from spindart_drive.common import (BLACK, CYAN, FIELD_H, FIELD_W, RED, START_X, START_Y,
-                                   DriveError, log, wait_until)
+                                   DriveError, log)
 from spindart_drive.pictures import colours, locate_field, near, uneven_blocks
+# Waits for F2's game; the soak needs it too, so it lives with the sessions.
+from spindart_drive.sessions import wait_for_game  # noqa: F401
 
 
 def ship_points(field):
@@ -25,22 +27,6 @@ def shape(points):
     that moved without turning."""
     x0, y0, _, _ = bbox(points)
     return frozenset((x - x0, y - y0) for x, y in points)
-
-
-def wait_for_game(grab, unlike=None):
-    """The first picture `grab` gives with F2's game in it: the red target
-    and the cyan ship on the field, and, where the field already showed a
-    game (`unlike`, its picture then), a picture that is not that one. Until
-    a game has drawn into it there may be no field to grab."""
-    def shown():
-        try:
-            img = grab()
-        except DriveError:
-            return None
-        if unlike is not None and img.rgb == unlike.rgb:
-            return None
-        return img if img.count(RED) and img.count(CYAN) else None
-    return wait_until("F2's game to show (the red target and the cyan ship)", shown, 5)
 
 
 def check_picture(c, field, what):

@@ -77,6 +77,8 @@ def test_scale(binary, checks, shots, qt_version, scale):
         win = s.launch(binary)
         log("window %r in logical pixels" % win)
         s.tap("F2")
+        # A span, not a wait: nothing the session reads tells when Qt has
+        # taken the scale (the window may keep its size).
         time.sleep(0.5)
         # Where the compositor tells the scale only after the window is
         # mapped (sway 1.10), Qt 6.8 resizes the window once it knows it:
