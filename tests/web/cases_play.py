@@ -338,12 +338,13 @@ class hidden_tab(PageCase):
         other, other_page = browser.new_page()
         browser.activate(other)
         self.engine.wait_for("document.hidden")
-        self.assertEqual(self.state()["turn"], TU_NONE)
-        # The clock's first second ticks while hidden, the bar with it.
+        hidden = self.state()
+        self.assertEqual(hidden["turn"], TU_NONE)
+        # The clock ticks on while hidden, the bar with it.
         time_left, shown = self.engine.wait_for(
             "(() => { const s = JSON.parse(UTF8ToString(_probe_state()));"
             " return s.timeLeft < %d && [s.timeLeft, document.getElementById('N03').textContent];"
-            " })()" % GAME_SECONDS, timeout=5)
+            " })()" % hidden["timeLeft"], timeout=5)
         self.assertEqual(shown, str(time_left))
         # Frozen, as a browser may do to a tab long in the background: no
         # tick comes, and none is made up for on return.
