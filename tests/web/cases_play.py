@@ -50,9 +50,9 @@ class page(PageCase):
         for start in (lambda: p.press("F2"), lambda: p.click("#New1")):
             frames = self.frames()
             start()
-            time.sleep(0.1)
+            p.wait_for("window.puts > %d" % frames, timeout=2)
+            # A game started again would show 30 for a whole second.
             self.assertTrue(self.start_greyed())
-            self.assertGreater(self.frames(), frames)
             self.assertNotEqual(self.caption("N03"), "30")
         p.wait_for("document.getElementById('N03').textContent == '28'", timeout=2)
 
@@ -77,6 +77,7 @@ class page(PageCase):
         p = self.engine
         for modifier in ("Alt", "Control", "Shift"):
             p.press("F2", modifiers=(modifier,))
+        # A span, not a wait: three frames' time in which no game starts.
         time.sleep(FRAME_MS * 3 / 1000)
         self.assertFalse(self.start_greyed())
         self.assertEqual(self.frames(), 0)
