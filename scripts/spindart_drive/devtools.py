@@ -35,11 +35,16 @@ FLAGS = [
 class Browser:
     def __init__(self, extra_flags=(), width=800, height=600):
         self.profile = tempfile.mkdtemp(prefix="spindart-chromium-")
+        # Its temporary folders too (the singleton's socket, which a browser
+        # that is stopped leaves behind) go with the profile.
+        temp = os.path.join(self.profile, "tmp")
+        os.mkdir(temp)
         self.process = subprocess.Popen(
             [CHROMIUM, *FLAGS, *extra_flags, "--remote-debugging-port=0",
              "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
              "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=dict(os.environ, TMPDIR=temp))
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         try:
             # Its first line, the port, is whole once the second is written.
