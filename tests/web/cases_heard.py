@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import tempfile
 import threading
+import time
 import tty
 
 from spindart_drive.common import wait_until
@@ -30,12 +31,6 @@ SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'", re.S)
 BOX_GONE = re.compile(r"OBJECT EVENT: object:children-changed:remove(?::system)? "
                       r"\(\d+, \d+, \[dialog \|.*?\n\^{5} PROCESS OBJECT EVENT "
                       r"object:children-changed:remove(?::system)? \^{5}", re.S)
-# Orca done with a page's load: the event's handling ended.
-PAGE_LOADED = re.compile(r"\^{5} PROCESS OBJECT EVENT document:load-complete \^{5}")
-# Orca's focus in the page, as it logs where its focus is after each event:
-# the page's document or its bar, both named Spindart (the browser's own
-# window is "Spindart — Mozilla Firefox").
-FOCUS_IN_PAGE = re.compile(r"EVENT MANAGER: locusOfFocus: \[[^]|]*\| Spindart\]")
 
 
 def own_processes():
@@ -167,10 +162,6 @@ class ScreenReader:
             raise TimeoutError("Orca did not say %r; it said %r" % (phrase, self.said(start)))
         return self.said(start)
 
-    def wait_logged(self, what, pattern, start, timeout):
-        """Waits until Orca's log from `start` on matches `pattern`."""
-        return wait_until(what, lambda: pattern.search(self.logged(start)), timeout, 0.1)
-
     def said_until_box_gone(self, start, timeout=30):
         """Everything said from `start` until Orca has handled the box's
         going."""
@@ -227,19 +218,19 @@ class heard(PageCase):
         r = self.reader
         first = r.mark()
         for attempt in range(6):
+            # Spans for Orca to take in the page and then the click. Orca's
+            # log shows its focus in the page before Firefox would take Tab
+            # from there: Tab, pressed on that sign, was said as "tab" alone
+            # and reached no item of the page.
+            if attempt in (2, 4):
+                self.open()
+                time.sleep(2)
+            r.xdotool("windowfocus", "--sync", window)
+            r.xdotool("mousemove", "--window", window, "700", "600", "click", "1")
+            time.sleep(1)
+            start = r.mark()
+            r.xdotool("key", "Tab")
             try:
-                if attempt in (2, 4):
-                    loading = r.mark()
-                    self.open()
-                    r.wait_logged("Orca to take in the page loaded afresh", PAGE_LOADED, loading,
-                                  timeout=10)
-                r.xdotool("windowfocus", "--sync", window)
-                clicked = r.mark()
-                r.xdotool("mousemove", "--window", window, "700", "600", "click", "1")
-                r.wait_logged("Orca to follow the click into the page", FOCUS_IN_PAGE, clicked,
-                              timeout=5)
-                start = r.mark()
-                r.xdotool("key", "Tab")
                 return r.wait_said("Start(F2)", start, timeout=8)
             except TimeoutError as e:
                 if attempt == 5:
