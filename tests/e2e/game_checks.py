@@ -8,8 +8,6 @@ import time
 from spindart_drive.common import (BLACK, CYAN, FIELD_H, FIELD_W, RED, START_X, START_Y,
                                    DriveError, log)
 from spindart_drive.pictures import colours, locate_field, near, uneven_blocks
-# Waits for F2's game; the soak needs it too, so it lives with the sessions.
-from spindart_drive.sessions import wait_for_game  # noqa: F401
 
 
 def ship_points(field):

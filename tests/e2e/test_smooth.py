@@ -14,11 +14,11 @@ whole step on from the one before."""
 import statistics
 
 import pytest
-from game_checks import wait_for_game
 
 from spindart_drive.common import log
 from spindart_drive.drift import STEP_S, THRUST, read_sway, read_x11, screen_hz, thrust
 from spindart_drive.pictures import refresh_clock, smoothness
+from spindart_drive.sessions import wait_for_game
 from spindart_drive.wayland import SwaySession
 from spindart_drive.x11 import X11Session
 

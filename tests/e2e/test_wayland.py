@@ -7,10 +7,11 @@ import time
 
 import pytest
 from game_checks import (bbox, check_picture, check_start_place, downscaled_check, scale_check,
-                         shape, ship_points, wait_for_game)
+                         shape, ship_points)
 
 from spindart_drive.checks import check_display_lost
 from spindart_drive.common import log
+from spindart_drive.sessions import wait_for_game
 from spindart_drive.wayland import SwaySession
 
 # test_play waits out a whole 30 s game; each scale has a sway of its own.

@@ -8,11 +8,11 @@ import subprocess
 import time
 
 import pytest
-from game_checks import (check_picture, count_outlines, scale_check, shape, ship_points,
-                         wait_for_game)
+from game_checks import check_picture, count_outlines, scale_check, shape, ship_points
 
 from spindart_drive.common import FIELD_H, FIELD_W, log, wait_until
 from spindart_drive.pictures import locate_field
+from spindart_drive.sessions import wait_for_game
 from spindart_drive.checks import check_display_lost
 from spindart_drive.x11 import X11Session
 
