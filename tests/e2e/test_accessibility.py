@@ -338,6 +338,34 @@ def test_whole_game(binary, qt_version, checks):
     checks.assert_all()
 
 
+def score_reads_hold(reads, points):
+    """Whether the scores read at the score's name changes are those of one
+    change a point. A change tells which item changed, not its new name
+    (Qt sends the item), so the name is read as the change is handled: by
+    then a target taken a step later may have raised it again, and two
+    changes read the same, later score ("4, 6, 6"). So there is one a
+    point, the n-th reads n or more and never less than the one before it,
+    and the last reads the final score."""
+    return (len(reads) == points and all(isinstance(n, int) for n in reads)
+            and reads == sorted(reads) and all(n >= i for i, n in enumerate(reads, 1))
+            and (not reads or reads[-1] == points))
+
+
+@pytest.mark.parametrize("reads, points, holds", [
+    pytest.param([1, 2, 3], 3, True, id="each-point-read-as-it-came"),
+    pytest.param([1, 3, 3], 3, True, id="a-change-read-after-the-next-point"),
+    pytest.param([], 0, True, id="no-points"),
+    pytest.param([1, 3], 3, False, id="a-point-without-a-change"),
+    pytest.param([1, 2, 2, 3], 3, False, id="a-change-sent-twice"),
+    pytest.param([1, 1, 3], 3, False, id="a-change-reading-a-stale-score"),
+    pytest.param([2, 1, 3], 3, False, id="the-score-going-down"),
+    pytest.param([1, 2, 4], 3, False, id="a-score-past-the-final-one"),
+    pytest.param([1, 2, None], 3, False, id="a-change-of-another-name"),
+])
+def test_score_reads(reads, points, holds):
+    assert score_reads_hold(reads, points) == holds
+
+
 def check_events(checks, events, since, points, qt_version):
     """What the game told a screen reader from F2 to the end: each second's
     time and each point once, the best score once at the end, and nothing
@@ -352,9 +380,13 @@ def check_events(checks, events, since, points, qt_version):
     wanted = {"Time:": ["Time: %d" % n for n in range(GAME_SECONDS - 1, -1, -1)],
               "Your Score:": ["Your Score: %d" % n for n in range(1, points + 1)],
               "Hi Score:": ["Hi Score: %d" % points] if points else []}
-    for label, want in wanted.items():
-        checks.check(by_label[label] == want, "the name changes of %r were %s, not %s"
-                     % (label, by_label[label], want))
+    for label in ("Time:", "Hi Score:"):
+        checks.check(by_label[label] == wanted[label], "the name changes of %r were %s, not %s"
+                     % (label, by_label[label], wanted[label]))
+    scores = [number({"Your Score:": {"name": n}}, "Your Score:") for n in by_label["Your Score:"]]
+    checks.check(score_reads_hold(scores, points),
+                 "the name changes of 'Your Score:' read %s, not one a point up to %d"
+                 % (scores, points))
     others = [n for n in names if not any(n in want for want in wanted.values())]
     checks.check(not others, "%d other name changes in the game's window (a frame's?): %s"
                  % (len(others), others[:10]))
