@@ -106,6 +106,30 @@ void TPixelPicture::copyFrom(const TPixelPicture &source, const TRect &box)
     changed_ = Union(changed_, box);
 }
 
+void TPixelPicture::copyDiffering(const TPixelPicture &source, const TRect &box)
+{
+    // Between two steps only the ship moves, and the box drawn in spans the
+    // target it left alone as well: the screen is given the pixels that
+    // differ, the ship's old place and its new one.
+    TRect differ{};
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint32_t *from = &source.bits_[static_cast<std::ptrdiff_t>(y) * width_];
+        std::uint32_t *to = &bits_[static_cast<std::ptrdiff_t>(y) * width_];
+        int left = box.left, right = box.right;
+        while (left < right && from[left] == to[left])
+            ++left;
+        while (right > left && from[right - 1] == to[right - 1])
+            --right;
+        if (left == right)
+            continue;
+        std::copy(from + left, from + right, to + left);
+        differ = Union(differ, {left, y, right, y + 1});
+    }
+    // A frame that changes nothing is still a frame: its drawn boxes reach
+    // the screen, so that the screen is told of every step.
+    changed_ = Union(changed_, IsEmpty(differ) ? box : differ);
+}
+
 void TPixelPicture::TPixelCanvas::FillRect(const TRect &r)
 {
     TPixelPicture &p = owner_;
@@ -145,7 +169,10 @@ void TPixelPicture::TPixelCanvas::CopyRect(const TRect &dest, TCanvas &sourceCan
         // The frame's copy. Pictures cleared to one colour can differ only
         // where either has drawn since.
         const bool alike = to.plain_ && to.plain_ == from.plain_;
-        to.copyFrom(from, alike ? Union(to.ink_, from.ink_) : whole);
+        if (alike)
+            to.copyDiffering(from, Union(to.ink_, from.ink_));
+        else
+            to.copyFrom(from, whole);
         to.plain_ = from.plain_;
         to.ink_ = from.ink_;
         return;

@@ -7,7 +7,8 @@
 // Outside the boxes drawn in since the last clear, the picture is still the
 // colour it was cleared to; so a clear to that same colour needs to write
 // those boxes only, and a copy between two pictures cleared alike needs to
-// look only inside the boxes either has drawn in.
+// look only inside the boxes either has drawn in, and changes only the
+// pixels there that differ.
 #pragma once
 
 #include "midend/Canvas.h"
@@ -73,6 +74,7 @@ private:
     void inked(const TRect &box);
     void fill(const TRect &box, std::uint32_t pixel);
     void copyFrom(const TPixelPicture &source, const TRect &box);
+    void copyDiffering(const TPixelPicture &source, const TRect &box);
 
     int width_;
     int height_;

@@ -90,6 +90,47 @@ TEST(PixelPicture, EveryFrameIsTheShapesDrawnAfreshAndItsChangedBoxHoldsEveryCha
     }
 }
 
+// The box of the pixels that differ, or an empty box.
+TRect differing(const TBits &a, const TBits &b)
+{
+    TRect box{};
+    for (int y = 0; y < kFieldHeight; ++y)
+        for (int x = 0; x < kFieldWidth; ++x)
+            if (a[static_cast<std::size_t>(y * kFieldWidth + x)]
+                != b[static_cast<std::size_t>(y * kFieldWidth + x)])
+                box = Union(box, {x, y, x + 1, y + 1});
+    return box;
+}
+
+// A ship drifting far from its target, as between two steps: the changed
+// box is the ship's old place and its new one, not the target's too; and a
+// frame that changes nothing still has a box, its drawn shapes', so that
+// every frame reaches the screen.
+TEST(PixelPicture, AFrameChangesOnlyThePixelsThatDifferAndAStillOneStillHasABox)
+{
+    TGameState s{};
+    s.sinTable = MakeSinTable();
+    s.heading = 0;
+    TPixelPicture bg(kFieldWidth, kFieldHeight, RgbaPixel), fg(kFieldWidth, kFieldHeight, RgbaPixel);
+    const TFrameResult target{60, 60};
+    s.shipX = 450;
+    s.shipY = 300;
+    DrawFrame(s, target, bg, fg);
+    fg.TakeChanged();
+    for (const int y : {294, 288, 281}) {
+        const TBits before = bitsOf(fg);
+        s.shipY = y;
+        DrawFrame(s, target, bg, fg);
+        const TRect changed = fg.TakeChanged();
+        EXPECT_EQ(changed, differing(before, bitsOf(fg))) << "ship at y " << y;
+        EXPECT_GT(changed.top, 100) << "the target's box was shown again at y " << y;
+    }
+    DrawFrame(s, target, bg, fg);
+    const TRect still = fg.TakeChanged();
+    EXPECT_FALSE(IsEmpty(still));
+    EXPECT_TRUE(inside(still, 60, 60) && inside(still, 450, 281)) << "the drawn shapes' box";
+}
+
 TEST(PixelPicture, IsWhiteUntilDrawnAndAStillFrameChangesOnlyWhereItDraws)
 {
     TPixelPicture p(8, 6, RgbaPixel);
