@@ -104,8 +104,8 @@ TRect differing(const TBits &a, const TBits &b)
 
 // A ship drifting far from its target, as between two steps: the changed
 // box is the ship's old place and its new one, not the target's too; and a
-// frame that changes nothing still has a box, its drawn shapes', so that
-// every frame reaches the screen.
+// frame that changes nothing still has a box, so that every frame reaches
+// the screen, but not one over all it drew.
 TEST(PixelPicture, AFrameChangesOnlyThePixelsThatDifferAndAStillOneStillHasABox)
 {
     TGameState s{};
@@ -127,8 +127,9 @@ TEST(PixelPicture, AFrameChangesOnlyThePixelsThatDifferAndAStillOneStillHasABox)
     }
     DrawFrame(s, target, bg, fg);
     const TRect still = fg.TakeChanged();
-    EXPECT_FALSE(IsEmpty(still));
-    EXPECT_TRUE(inside(still, 60, 60) && inside(still, 450, 281)) << "the drawn shapes' box";
+    EXPECT_FALSE(IsEmpty(still)) << "a still frame told the screen nothing";
+    EXPECT_FALSE(inside(still, 60, 60) && inside(still, 450, 281))
+        << "a still frame told the screen of its whole drawn box";
 }
 
 TEST(PixelPicture, IsWhiteUntilDrawnAndAStillFrameChangesOnlyWhereItDraws)
