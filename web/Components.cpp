@@ -106,10 +106,9 @@ void TImage::FitToScale()
     if (n != scale_) {
         scale_ = n;
         canvasReady_ = false;
-        if (n > 1)
-            scaled_.assign(static_cast<std::size_t>(whole.right * n) * static_cast<std::size_t>(whole.bottom * n), 0);
-        else
-            scaled_ = {};
+        scaledWidth_ = n > 1 ? whole.right * n : 0;
+        scaledHeight_ = n > 1 ? whole.bottom * n : 0;
+        scaled_.assign(static_cast<std::size_t>(scaledWidth_) * static_cast<std::size_t>(scaledHeight_), 0);
     }
     // Also at the same scale: the screen's ratio may have moved within it,
     // and the canvas's CSS size with it.
@@ -120,6 +119,12 @@ void TImage::FitToScale()
 void TImage::Repaint()
 {
     canvasReady_ = true;
+    if (scale_ == 0) {
+        // As many pixels as the page gave the canvas, which may have moved
+        // with the screen's ratio at the same layout.
+        Page::CanvasSize(scaledWidth_, scaledHeight_);
+        scaled_.assign(static_cast<std::size_t>(scaledWidth_) * static_cast<std::size_t>(scaledHeight_), 0);
+    }
     if (HasPicture())
         show(picture_.Whole());
 }
@@ -134,10 +139,15 @@ void TImage::show(TRect box)
                         box.bottom);
         return;
     }
-    const TPixels to{scaled_.data(), pixels.width * scale_, pixels.height * scale_,
-                     pixels.width * scale_};
-    ScaleBlocks(pixels, box, scale_, to);
-    const TRect shown = ScaledBox(box, scale_);
+    const TPixels to{scaled_.data(), scaledWidth_, scaledHeight_, scaledWidth_};
+    TRect shown;
+    if (scale_ == 0) {
+        ScaleByArea(pixels, box, to);
+        shown = CoveredBox(box, pixels.width, pixels.height, to.width, to.height);
+    } else {
+        ScaleBlocks(pixels, box, scale_, to);
+        shown = ScaledBox(box, scale_);
+    }
     Page::PutPixels(to.bits, to.width, to.height, shown.left, shown.top, shown.right, shown.bottom);
 }
 

@@ -76,9 +76,11 @@ private:
 // one bitmap of its size, white at first, for good. The visible one shows
 // each change on the page's <canvas> as it is drawn, only the box of pixels
 // it changed, each picture pixel an N x N block of canvas pixels (N the
-// whole scale the page's layout asks for: the screen's pixels themselves, or
-// a few more that the browser scales down into the field). Until it holds a
-// picture the canvas is transparent, and the face colour behind it shows.
+// whole scale the page's layout asks for: the screen's pixels themselves),
+// or, where no whole scale fills the field, drawn on the field's own screen
+// pixels by the share of each picture pixel under each (ScaleByArea). Until
+// it holds a picture the canvas is transparent, and the face colour behind
+// it shows.
 class TImage final : public TPicture {
 public:
     TImage(int width, int height, bool visible);
@@ -116,8 +118,12 @@ private:
 
     TPixelPicture picture_;
     bool visible_;
-    int scale_ = 0;                      // screen pixels a side per picture pixel; 0 before sizing
+    // Screen pixels a side per picture pixel; 0 for the canvas's own pixels,
+    // whatever their count; -1 before sizing.
+    int scale_ = -1;
     bool canvasReady_ = false;           // the canvas has its size for scale_
-    std::vector<std::uint32_t> scaled_;  // the picture at scale_, when that is above 1
+    std::vector<std::uint32_t> scaled_;  // the picture at scale_, when that is not 1
+    int scaledWidth_ = 0;                // scaled_'s pixels across and down
+    int scaledHeight_ = 0;
     TShownCanvas canvas_{*this};
 };

@@ -10,6 +10,7 @@ void page_show_box(const char16_t *text, int length);
 void page_close_box();
 int page_fit_window();
 int page_size_canvas(int width, int height, int n);
+void page_canvas_size(int *width, int *height);
 void page_put_pixels(const void *pixels, int width, int height, int left, int top, int right,
                      int bottom);
 void page_run_refreshes(int running);
@@ -49,6 +50,11 @@ int FitWindow()
 bool SizeCanvas(int width, int height, int n)
 {
     return page_size_canvas(width, height, n) != 0;
+}
+
+void CanvasSize(int &width, int &height)
+{
+    page_canvas_size(&width, &height);
 }
 
 void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int top, int right,

@@ -20,14 +20,19 @@ void CloseBox();
 // Lays the window out for the viewport as it is now (spindart-layout.js:
 // centred, the field as large as its room in its proportions) and returns
 // the scale to draw the picture at, n x n canvas pixels a picture pixel:
-// the screen's own pixels where a whole scale fills the room, otherwise
-// more than the screen shows, which the browser scales down.
+// the screen's own pixels where a whole scale fills the room; 0 where the
+// field is larger than the picture by a scale no whole number fills, for
+// the field's own screen pixels, whatever their count; 1 in a field
+// smaller than the picture, which the browser scales down.
 int FitWindow();
 // Gives the canvas the pixels for a picture of width x height at scale n
-// where the layout put it. True when the canvas holds them now, blank;
-// otherwise the page calls web_canvas_ready() once it does (the browser's
-// count of screen pixels comes with the next paint).
+// (n = 0: the screen pixels of the field) where the layout put it. True
+// when the canvas holds them now, blank; otherwise the page calls
+// web_canvas_ready() once it does (the browser's count of screen pixels
+// comes with the next paint).
 bool SizeCanvas(int width, int height, int n);
+// The canvas's pixels across and down, as sized.
+void CanvasSize(int &width, int &height);
 // Puts the box (left, top, right, bottom) of a picture of width x height
 // RGBA pixels onto the canvas, at the same place.
 void PutPixels(const std::uint32_t *pixels, int width, int height, int left, int top, int right,

@@ -31,21 +31,28 @@ def drift_reader(x, frames, field=(600, 400)):
     cyan below a row that does not, taken round the field's height as what
     drifts wraps round it (the ship's nose, or the bare page's square). It
     reads after the page has drawn for the frame when the page asked for
-    its frames first. The canvas may hold the field at a whole scale."""
+    its frames first. The canvas may hold the field at a whole scale, or
+    on the field's own screen pixels (more than a CSS pixel's screen pixels
+    past a whole scale), read then at the middle of each game pixel."""
     width, height = field
     return """new Promise((resolve) => {
     const canvas = document.getElementById('fg');
     const context = canvas.getContext('2d');
     const n = Math.max(1, Math.floor(canvas.width / %(width)d));
-    const left = Math.max(0, %(x)d - 20) * n, width = 41 * n, rows = %(height)d;
+    const own = canvas.width %% %(width)d > 2 * devicePixelRatio + 1;
+    const across = own ? canvas.width / %(width)d : n, down = own ? canvas.height / %(height)d : n;
+    const first = Math.max(0, %(x)d - 20), rows = %(height)d;
+    const left = Math.floor(first * across), width = Math.ceil(41 * across) + 1;
     const read = [];
     const frame = (time) => {
-        const d = context.getImageData(left, 0, width, rows * n).data;
+        const d = context.getImageData(left, 0, width, canvas.height).data;
         const cyan = [];
         for (let y = 0; y < rows; y++) {
+            const row = own ? Math.floor((y + 0.5) * down) : y * n;
             let found = false;
-            for (let x = 0; x < width && !found; x += n) {
-                const i = (y * n * width + x) * 4;
+            for (let x = first; x < first + 41 && !found; x++) {
+                const column = (own ? Math.floor((x + 0.5) * across) : x * n) - left;
+                const i = (row * width + column) * 4;
                 found = d[i] === 0 && d[i + 1] === 255 && d[i + 2] === 255;
             }
             cyan.push(found);

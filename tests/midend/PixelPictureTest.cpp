@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -217,3 +218,77 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+struct TAreaCase {
+    const char *name;
+    int toWidth;
+    int toHeight;
+    TRect box;
+};
+
+// Channel `shift` of the screen pixel (x, y) as the share of its area each
+// picture pixel covers, worked out on the spans themselves.
+double coveredChannel(const TBits &from, int w, int h, int toW, int toH, int x, int y, int shift)
+{
+    const auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    double sum = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const double area = overlap(x * double(w) / toW, (x + 1) * double(w) / toW, i, i + 1)
+                * overlap(y * double(h) / toH, (y + 1) * double(h) / toH, j, j + 1);
+            sum += area * ((from[static_cast<std::size_t>(j * w + i)] >> shift) & 0xFF);
+        }
+    return sum * toW / w * toH / h;
+}
+
+class ScaleByAreaTest : public ::testing::TestWithParam<TAreaCase> {};
+
+TEST_P(ScaleByAreaTest, GivesEachScreenPixelTheColoursItCoversAndTouchesNothingElse)
+{
+    const auto [name, toW, toH, box] = GetParam();
+    constexpr int w = 7, h = 5;
+    TBits from(w * h);
+    std::mt19937 random(7);
+    for (std::uint32_t &pixel : from)
+        pixel = static_cast<std::uint32_t>(random());
+    constexpr std::uint32_t untouched = 0xDEADBEEF;
+    TBits to(static_cast<std::size_t>(toW * toH), untouched);
+    ScaleByArea({from.data(), w, h, w}, box, {to.data(), toW, toH, toW});
+    const TRect shown = CoveredBox(box, w, h, toW, toH);
+    int mixed = 0;
+    for (int y = 0; y < toH; ++y)
+        for (int x = 0; x < toW; ++x) {
+            const std::uint32_t got = to[static_cast<std::size_t>(y * toW + x)];
+            // Exactly the screen pixels over the box, no more.
+            const bool over = (x + 1) * w > box.left * toW && x * w < box.right * toW
+                && (y + 1) * h > box.top * toH && y * h < box.bottom * toH;
+            ASSERT_EQ(over, inside(shown, x, y)) << x << "," << y;
+            if (!over) {
+                EXPECT_EQ(got, untouched) << x << "," << y;
+                continue;
+            }
+            for (int shift = 0; shift < 32; shift += 8) {
+                const double want = coveredChannel(from, w, h, toW, toH, x, y, shift);
+                // Shares are kept in 256ths.
+                EXPECT_NEAR(static_cast<double>((got >> shift) & 0xFF), want, 2.0)
+                    << x << "," << y << " channel " << shift / 8;
+            }
+            mixed += got != from[static_cast<std::size_t>((y * h / toH) * w + x * w / toW)];
+        }
+    // At a whole scale nothing is mixed: the blocks of ScaleBlocks.
+    if (toW % w == 0 && toH % h == 0) {
+        EXPECT_EQ(mixed, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeScale, ScaleByAreaTest,
+    ::testing::Values(TAreaCase{"one_to_one", 7, 5, {0, 0, 7, 5}},
+                      TAreaCase{"doubled_is_blocks", 14, 10, {0, 0, 7, 5}},
+                      TAreaCase{"one_and_a_half", 10, 7, {0, 0, 7, 5}},
+                      TAreaCase{"just_short_of_two", 13, 9, {0, 0, 7, 5}},
+                      TAreaCase{"over_five_inner_box", 37, 27, {2, 1, 5, 4}},
+                      TAreaCase{"wider_than_tall_last_corner", 19, 6, {6, 4, 7, 5}}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -4,7 +4,7 @@ under the bar and beside or above the touch buttons, with nothing over it
 and nothing scrolled or cut off, and the canvas holds at least the screen
 pixels it covers."""
 
-from page_case import FIELD, PageCase
+from page_case import COUNT_PUTS, FIELD, PageCase, unlike_area_scaled
 
 # name, width, height, ratio, touch
 FILL_SCREENS = [
@@ -63,8 +63,9 @@ def share(look):
 class fill(PageCase):
     """At each size, in every engine that shows it: the field at 95 % of
     its room or more, no touch button over it, nothing scrolled or cut off,
-    and a canvas with no fewer pixels than the screen shows of it, drawn
-    at the smallest whole scale that has them."""
+    and a canvas with no fewer pixels than the screen shows of it: a
+    whole scale pixel for pixel, the picture itself scaled down by the
+    browser, or else the field's own screen pixels, drawn on them all."""
 
     def setUp(self):
         pass  # each screen is loaded afresh
@@ -119,9 +120,11 @@ class fill(PageCase):
         self.assertEqual((x, y), (0, 0), name + ": scrolled")
 
     def check_pixels(self, name, look, ratio):
-        """The canvas holds at least the screen pixels it covers, at the
-        smallest whole scale that does or pixel for pixel, and its pixels
-        are the game's picture at that scale."""
+        """The canvas holds at least the screen pixels it covers: pixel for
+        pixel at a whole scale, the picture itself where the field is
+        smaller, or the field's own screen pixels; and its pixels are the
+        game's picture at that scale, or drawn on those screen pixels by
+        the share of each game pixel under each."""
         p = self.engine
         fl, ft, fr, fb = look["field"]
         shown = ((fr - fl) * ratio, (fb - ft) * ratio)
@@ -130,19 +133,30 @@ class fill(PageCase):
         self.assertTrue(pixels[0] >= shown[0] - 1 and pixels[1] >= shown[1] - 1,
                         "%s: the canvas's %s pixels shown on %s of the screen's" % (name, pixels, shown))
         n = max(1, -(-pixels[0] // FIELD[0]))
-        if pixels[0] % FIELD[0]:
+        own = self.on_own_pixels(pixels[0])
+        if own:
+            # The field's own screen pixels, every one drawn on.
+            self.assertLessEqual(abs(pixels[0] - shown[0]), 1, name)
+            self.assertLessEqual(abs(pixels[1] - shown[1]), 1, name)
+        elif pixels[0] % FIELD[0]:
             # The screen's own pixels, a whole scale pixel for pixel with a
             # sliver of the face past it.
             self.assertLessEqual(abs(pixels[0] - shown[0]), 1, name)
             self.assertLessEqual(pixels[0] // FIELD[0] * FIELD[1], pixels[1], name)
         else:
-            # The smallest whole scale that holds the screen's pixels.
+            # The picture itself, which the browser scales down into a
+            # field smaller than it, or a whole scale the field is.
             self.assertEqual(pixels, [FIELD[0] * n, FIELD[1] * n], name)
-            self.assertTrue(n == 1 or FIELD[0] * (n - 1) < shown[0] - 1,
-                            "%s: %s canvas pixels where %d a side would do"
-                            % (name, pixels, FIELD[0] * (n - 1)))
+            self.assertTrue(n == 1 or abs(pixels[0] - shown[0]) <= 1,
+                            "%s: %s canvas pixels for %s of the screen's"
+                            % (name, pixels, shown))
         p.press("F2")
         self.hold_still()
+        if own:
+            unlike = unlike_area_scaled(self.expected_frame(), self.canvas_pixels().convert("RGB"))
+            self.assertEqual(unlike[:8], [], name + ": %d pixels of the canvas are not the frame"
+                             " on its screen pixels" % len(unlike))
+            return
         scale = pixels[0] // FIELD[0]
         expected = self.expected_frame().resize((FIELD[0] * scale, FIELD[1] * scale), 0)
         drawn = self.canvas_pixels().crop((0, 0, FIELD[0] * scale, FIELD[1] * scale))

@@ -5,7 +5,7 @@ import math
 import time
 
 import cases_fill
-from page_case import BAR, COUNT_PUTS, FIELD, FRAME_MS, PageCase
+from page_case import BAR, COUNT_PUTS, FIELD, FRAME_MS, PageCase, unlike_area_scaled
 
 
 class scale(PageCase):
@@ -87,28 +87,28 @@ class scale(PageCase):
 # Screens the page is fitted to, in CSS pixels at a device pixel ratio, and
 # the scale the picture is drawn at there: pixel for pixel (whole) where the
 # largest whole scale at which the bar, the field and (on a touch screen) the
-# buttons beside or under it fit fills the room within 5 %, otherwise the
-# smallest whole scale at least as large as the room's field.
+# buttons beside or under it fit fills the room within 5 %, otherwise 0: on
+# the field's own screen pixels.
 FIT_SCREENS = [
     # name, width, height, ratio, touch, scale, whole
-    ("laptop 1366x768", 1366, 768, 1, False, 2, False),
-    ("full HD", 1920, 1080, 1, False, 3, False),
-    ("full HD at 125 %", 1536, 864, 1.25, False, 3, False),
+    ("laptop 1366x768", 1366, 768, 1, False, 0, False),
+    ("full HD", 1920, 1080, 1, False, 0, False),
+    ("full HD at 125 %", 1536, 864, 1.25, False, 0, False),
     ("a window scale 2 fills", 1240, 850, 1, False, 2, True),
     ("a window scale 2 fills at 125 %", 980, 680, 1.25, False, 2, True),
     ("a frame scale 2 fills at 2", 640, 430, 2, False, 2, True),
     # A touch screen last: the engine's fingers, once used, stay.
-    ("tablet 1024x768", 1024, 768, 2, True, 3, False),
-    ("phone on its side", 844, 390, 3, True, 3, False),
-    ("phone upright", 390, 844, 3, True, 2, False),
+    ("tablet 1024x768", 1024, 768, 2, True, 0, False),
+    ("phone on its side", 844, 390, 3, True, 0, False),
+    ("phone upright", 390, 844, 3, True, 0, False),
 ]
 
 
 class fit(PageCase):
     """The window at any screen size: centred, its field as large as the
     room lets it be, every game pixel an n x n block on the screen where a
-    whole scale fills the room and the picture at a whole scale scaled down
-    elsewhere, no scrolling, the touch buttons off the field, the box over
+    whole scale fills the room and the picture drawn on the field's own
+    screen pixels elsewhere, no scrolling, the touch buttons off the field, the box over
     the field's centre; and fitted again as the viewport turns or grows."""
 
     def layout(self):
@@ -143,13 +143,13 @@ class fit(PageCase):
 
     def fitted(self, ratio, n=None):
         """Waits until the canvas holds as many pixels as its box covers,
-        or a whole scale's more, at the ratio (and the scale) asked; returns
-        the layout then."""
+        or a whole scale's more, at the ratio (and the whole scale, where
+        one is asked) asked; returns the layout then."""
         condition = ("devicePixelRatio == %s && (() => { const c = document.getElementById('fg'),"
                      " r = c.getBoundingClientRect();"
                      " return c.width == Math.round(r.width * devicePixelRatio)"
                      " || c.width %% 600 == 0 && c.width > r.width * devicePixelRatio; })()" % ratio)
-        if n is not None:
+        if n:
             condition += " && Math.floor(document.getElementById('fg').width / 600) == %d" % n
         self.engine.wait_for(condition, timeout=5)
         return self.layout()
@@ -229,10 +229,13 @@ class fit(PageCase):
                 self.open_screen(width, height, ratio, touch)
                 layout = self.fitted(ratio)
                 n = self.check_layout(name, layout, whole)
-                self.assertEqual(n, scale, name)
-                if not whole:
-                    # The picture at scale n, which the browser scales down.
-                    self.assertEqual(layout["pixels"], [FIELD[0] * n, FIELD[1] * n], name)
+                if whole:
+                    self.assertEqual(n, scale, name)
+                else:
+                    # Every screen pixel the field covers, and no more.
+                    fl, ft, fr, fb = layout["field"]
+                    for got, shown in zip(layout["pixels"], ((fr - fl) * ratio, (fb - ft) * ratio)):
+                        self.assertLessEqual(abs(got - shown), 1, name)
                 if touch:
                     p.touch("#TouchStart")
                     p.touch()
@@ -244,9 +247,10 @@ class fit(PageCase):
                 if whole:
                     self.check_blocks(name, layout, n)
                 else:
-                    expected = self.expected_frame().resize((FIELD[0] * n, FIELD[1] * n), 0)
-                    self.assertEqual(self.canvas_pixels().convert("RGB").tobytes(),
-                                     expected.tobytes(), name + ": the canvas is not the frame")
+                    unlike = unlike_area_scaled(self.expected_frame(),
+                                                self.canvas_pixels().convert("RGB"))
+                    self.assertEqual(unlike[:8], [], name + ": %d pixels of the canvas are not"
+                                     " the frame on its screen pixels" % len(unlike))
                 self.check_box(name, touch)
         self.assertGreater(tried, 0)
 
@@ -255,11 +259,13 @@ class fit(PageCase):
         kept: fitted again each time, and the page never scrolls."""
         p = self.engine
         p.press("F2")
-        steps = [(1366, 768, 1, 2), (1920, 1080, 1, 3)]
+        # The whole scale where one is used, else 0 (the field's own screen
+        # pixels).
+        steps = [(1366, 768, 1, 0), (1920, 1080, 1, 0)]
         if "live_ratio" not in p.cannot:
             # The same screen at 125 %, a phone turned, a window moved to
             # a screen of twice the pixels.
-            steps += [(1536, 864, 1.25, 3), (844, 390, 3, 3), (390, 844, 3, 2), (800, 600, 2, 3)]
+            steps += [(1536, 864, 1.25, 0), (844, 390, 3, 0), (390, 844, 3, 0), (800, 600, 2, 0)]
         for width, height, ratio, scale in steps:
             with self.subTest(viewport=(width, height, ratio)):
                 p.set_viewport(width, height, ratio)
@@ -281,8 +287,9 @@ class fit(PageCase):
 
 
 # Rooms a game site's frame or a small window gives, in CSS pixels at a
-# ratio: the scale the picture is drawn at, 0 where even scale 1 is larger
-# than the field and the picture itself is shrunk to fit whole.
+# ratio: 0 where even scale 1 is larger than the field and the picture
+# itself is shrunk to fit whole, else the smallest whole scale that holds the
+# field's screen pixels, which the picture is drawn on.
 SMALL_ROOMS = [
     # width, height, ratio, scale
     (320, 240, 1, 0),
@@ -332,7 +339,10 @@ class small(PageCase):
                 self.assertEqual(p.js("[scrollX, scrollY]"), [0, 0], name)
                 left, top, right, bottom = layout["field"]
                 if scale:
-                    self.assertEqual(layout["pixels"][0] // FIELD[0], scale, name)
+                    # The field's own screen pixels, more than the picture's
+                    # at the scale below.
+                    self.assertLessEqual(abs(layout["pixels"][0] - (right - left) * ratio), 1, name)
+                    self.assertEqual(-(-layout["pixels"][0] // FIELD[0]), scale, name)
                 else:
                     # The picture itself, one pixel a game pixel, in a CSS box
                     # of the field's proportions smaller than it.

@@ -5,6 +5,7 @@ SITE, ENGINE and ZIP before any case runs."""
 
 import base64
 import json
+import math
 import os
 import time
 import unittest
@@ -59,6 +60,36 @@ for (const type of ["keydown", "keyup"])
 """
 
 BAR = ["Start(F2)", "    Your Score:", "0", "    Hi Score:", "0", "    Time:", "30"]
+
+
+def covered(count, shown):
+    """For each of `shown` screen pixels across a span of `count` game
+    pixels, the game pixels under it and the share of it each covers."""
+    spans = []
+    for x in range(shown):
+        start, end = x * count / shown, (x + 1) * count / shown
+        spans.append([(i, (min(end, i + 1) - max(start, i)) * shown / count)
+                      for i in range(int(start), min(count, math.ceil(end)))
+                      if min(end, i + 1) > max(start, i)])
+    return spans
+
+
+def unlike_area_scaled(frame, drawn, every=7):
+    """The pixels of every `every`th row of `drawn` (the canvas, on its
+    screen pixels) that differ by more than rounding from the frame drawn
+    at that size by the share of each game pixel under each screen pixel,
+    worked out here from the spans apart from the program's own drawing."""
+    width, height = drawn.size
+    across, down = covered(FIELD[0], width), covered(FIELD[1], height)
+    game, seen = frame.load(), drawn.load()
+    unlike = []
+    for y in range(0, height, every):
+        for x in range(width):
+            want = [sum(wy * wx * game[i, j][c] for j, wy in down[y] for i, wx in across[x])
+                    for c in range(3)]
+            if any(abs(w - g) > 2 for w, g in zip(want, seen[x, y][:3])):
+                unlike.append((x, y))
+    return unlike
 
 
 class PageCase(unittest.TestCase):
@@ -179,10 +210,23 @@ class PageCase(unittest.TestCase):
         return Image.frombytes("RGBA", FIELD, base64.b64decode(data)).convert("RGB")
 
     def ship_pixels(self):
+        """The game pixels the ship covers: on whole n x n blocks, or where
+        the canvas has the field's own screen pixels, read at the middle of
+        each game pixel there."""
         image = self.canvas_pixels().convert("RGB")
         n = image.width // FIELD[0]
-        return [(x // n, y // n) for y in range(0, FIELD[1] * n, n)
-                for x in range(0, FIELD[0] * n, n) if image.getpixel((x, y)) == CYAN]
+        at = ((lambda x, y: (x * n, y * n)) if not self.on_own_pixels(image.width) else
+              (lambda x, y: (int((x + 0.5) * image.width / FIELD[0]),
+                             int((y + 0.5) * image.height / FIELD[1]))))
+        return [(x, y) for y in range(FIELD[1]) for x in range(FIELD[0])
+                if image.getpixel(at(x, y)) == CYAN]
+
+    def on_own_pixels(self, width):
+        """Whether a canvas `width` pixels across holds the field's own
+        screen pixels, drawn on them all, rather than a whole scale's blocks:
+        past a whole scale by more than a CSS pixel's screen pixels (a whole
+        scale within 5 % of the field is used as it is)."""
+        return width % FIELD[0] > 2 * self.engine.js("devicePixelRatio") + 1
 
     def hold(self, key, seconds):
         """A held key as a keyboard sends it: a press, then a repeat every

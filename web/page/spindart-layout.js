@@ -13,15 +13,16 @@
 //
 // Where a whole scale, n x n screen pixels a game pixel, fits and falls
 // short of that box by at most `wholeWithin` of its width, it is used as it
-// is, every game pixel a whole block. Otherwise the picture is drawn at the
-// smallest whole scale at least as large as the box in screen pixels (1
-// below one screen pixel a game pixel), and the browser scales it down
-// smoothly into the box: the canvas never holds fewer pixels than the
-// screen shows of it, so nothing is stretched, and a picture made smaller by
-// less than one block keeps its edges firm.
+// is, every game pixel a whole block. Otherwise the scale is the smallest
+// whole one at least as large as the box in screen pixels, and the field
+// is `shrunk`: below one screen pixel a game pixel the picture is drawn at
+// scale 1 and the browser scales it down smoothly into the box; above, the
+// page draws it on the box's own screen pixels, each mixed from the game
+// pixels under it (ScaleByArea, in the program). Either way the canvas never
+// holds fewer pixels than the screen shows of it, so nothing is stretched.
 //
-// Returns the scale the picture is drawn at, the field's CSS size, and
-// `shrunk`, true when the browser scales the picture down into the field.
+// Returns that scale, the field's CSS size, and `shrunk`, true where no
+// whole scale is used pixel for pixel.
 function fitWindow(room, ratio, bar, field = {width: 600, height: 400}, wholeWithin = 0.05) {
     const screenWidth = Math.floor(room.width * ratio + 1e-6);
     const screenHeight = Math.floor(room.height * ratio + 1e-6);

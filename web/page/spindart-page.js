@@ -83,7 +83,12 @@ mergeInto(LibraryManager.library, {
     },
 
     page_fit_window: function () {
-        return SpindartLayout.fit().scale;
+        // A field larger than the picture by a scale no whole number fills
+        // is drawn on its own screen pixels (0): a canvas of the smallest
+        // whole scale above would hold more pixels than the screen shows,
+        // and a browser copies a changed canvas whole for every frame.
+        const fitted = SpindartLayout.fit();
+        return fitted.shrunk && fitted.scale > 1 ? 0 : fitted.scale;
     },
 
     // The field's 2D context, made once, before anything else asks the
@@ -110,20 +115,24 @@ mergeInto(LibraryManager.library, {
         pageShownContext();
         const dpr = window.devicePixelRatio || 1;
         const fitted = SpindartLayout.fitted;
-        // Shrunk into a field smaller than the picture at scale n, the canvas
-        // holds that picture and the browser scales it down smoothly.
-        // Otherwise its CSS box holds at least n * width screen pixels (the layout
-        // rounds up to a whole CSS pixel, so the sliver past the picture
-        // shows the face colour behind a transparent canvas), and the canvas
-        // gets exactly as many pixels as the box covers on the screen, so
-        // none is stretched.
+        // Shrunk into a field smaller than the picture, the canvas holds the
+        // picture and the browser scales it down smoothly. Otherwise the
+        // canvas gets exactly as many pixels as its box covers on the
+        // screen, so none is stretched: at a whole scale n its CSS box holds
+        // at least n * width screen pixels (the layout rounds up to a whole
+        // CSS pixel, so the sliver past the picture shows the face colour
+        // behind a transparent canvas); at n = 0 the picture is drawn on
+        // them all.
+        const shrunk = fitted.shrunk && n > 0;
         const size = (box) => {
-            let w = fitted.shrunk ? width * n : Math.round(fitted.width * dpr);
-            let h = fitted.shrunk ? height * n : Math.round(fitted.height * dpr);
+            let w = shrunk ? width * n : Math.round(fitted.width * dpr);
+            let h = shrunk ? height * n : Math.round(fitted.height * dpr);
             // The browser's count of the screen pixels under the box where
-            // it gives one that holds the picture (emulated ratios report
-            // CSS pixels).
-            if (!fitted.shrunk && box && box.inlineSize >= width * n && box.blockSize >= height * n) {
+            // it gives one that holds the picture at scale n, or at n = 0
+            // one short of the box's at most, as a box on fractional pixels
+            // may cover (emulated ratios report CSS pixels).
+            if (!shrunk && box && box.inlineSize >= (n ? width * n : w - 1)
+                && box.blockSize >= (n ? height * n : h - 1)) {
                 w = box.inlineSize;
                 h = box.blockSize;
             }
@@ -135,13 +144,13 @@ mergeInto(LibraryManager.library, {
         if (Module.canvasWatch)
             Module.canvasWatch.disconnect();
         // At a whole ratio, whole CSS pixels are whole screen pixels, and a
-        // shrunk picture is the browser's to scale: the canvas is sized now,
+        // picture scaled down is the browser's to scale: the canvas is sized now,
         // and the first frame need not wait for the observer's first
         // report, which comes only once the page is first drawn.
-        const now = typeof ResizeObserver === "undefined" || dpr === Math.round(dpr) || fitted.shrunk;
+        const now = typeof ResizeObserver === "undefined" || dpr === Math.round(dpr) || shrunk;
         if (now)
             size(null);
-        if (typeof ResizeObserver === "undefined" || fitted.shrunk)
+        if (typeof ResizeObserver === "undefined" || shrunk)
             return now;
         Module.canvasWatch = new ResizeObserver((entries) => {
             const sizes = entries[0].devicePixelContentBoxSize;
@@ -156,6 +165,12 @@ mergeInto(LibraryManager.library, {
             Module.canvasWatch.observe(canvas);
         }
         return now;
+    },
+
+    page_canvas_size: function (w, h) {
+        const c = document.getElementById("fg");
+        HEAP32[w >> 2] = c.width;
+        HEAP32[h >> 2] = c.height;
     },
 
     page_put_pixels__deps: ["$pageShownContext"],
