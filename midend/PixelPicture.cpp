@@ -125,8 +125,8 @@ void TPixelPicture::copyDiffering(const TPixelPicture &source, const TRect &box)
         std::copy(from + left, from + right, to + left);
         differ = Union(differ, {left, y, right, y + 1});
     }
-    // A frame that changes nothing is still a frame, told to the screen as
-    // one pixel it rewrote, so that the screen is told of every step.
+    // A frame that changes nothing is still a frame: one pixel of its drawn
+    // box is told to the screen, so that the screen hears of every step.
     if (IsEmpty(differ) && !IsEmpty(box))
         differ = {box.left, box.top, box.left + 1, box.top + 1};
     changed_ = Union(changed_, differ);
